@@ -12,6 +12,7 @@
 #include "tests/shell/MessageAnswers.h"
 #include "tests/support/Fixture.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
@@ -191,4 +192,43 @@ TEST(OptionsBoxWidget, ColourEachFolderIsStoredOnOkOnly) {
   EXPECT_FALSE(stored.ColorEachFolder()) << "kept in the settings file";
   EXPECT_EQ((*env.Settings)->PieColors, DefaultPieColors) << "the colour table is not touched";
   FolderColorsSetting().SetColorEachFolder(true);
+}
+
+TEST(OptionsBoxWidget, ScanHistoryChoicesAreCheckedStoredAndKept) {
+  TOptionsEnv env;
+  TMessageAnswers answers;
+  TOptionsBox box(*env.Settings, nullptr);
+  box.ProgramPath = QStringLiteral("/usr/bin/korvane");
+  EXPECT_FALSE(box.chkSaveSnapshotAfterScan->isChecked()) << "off by default";
+  EXPECT_TRUE(box.ediHistoryStore->text().isEmpty());
+  box.chkSaveSnapshotAfterScan->setChecked(true);
+  // A password in the URL is refused without repeating it, and nothing is stored.
+  for (const char* bad : {"postgresql://ann:s3cret@db.example/korvane", "ftp://db/x"}) {
+    SCOPED_TRACE(bad);
+    answers.Asked.clear();
+    box.ediHistoryStore->setText(QString::fromLatin1(bad));
+    box.cmdOKClick();
+    ASSERT_EQ(answers.Asked.size(), 1u);
+    EXPECT_TRUE(answers.Asked[0].Text.startsWith(QStringLiteral("The scan history's store cannot be used: ")))
+        << answers.Asked[0].Text.toStdString();
+    EXPECT_FALSE(answers.Asked[0].Text.contains(QStringLiteral("s3cret")));
+    EXPECT_FALSE(box.Accepted);
+    EXPECT_FALSE((*env.Settings)->SaveSnapshotAfterScan);
+  }
+  if (!qEnvironmentVariable("KORVANE_SHOTS_DIR").isEmpty()) {
+    box.show();
+    QApplication::processEvents();
+    box.grab().save(qEnvironmentVariable("KORVANE_SHOTS_DIR") + QStringLiteral("/26-options.png"));
+  }
+  box.ediHistoryStore->setText(QStringLiteral(" postgresql://ann@db.example/korvane "));
+  box.cmdOKClick();
+  EXPECT_TRUE(box.Accepted);
+  EXPECT_TRUE((*env.Settings)->SaveSnapshotAfterScan);
+  EXPECT_EQ((*env.Settings)->HistoryStore, QStringLiteral("postgresql://ann@db.example/korvane"));
+  // Saved and read again with the other values.
+  env.Settings->Save();
+  TSettings reread;
+  reread.Load();
+  EXPECT_TRUE(reread->SaveSnapshotAfterScan);
+  EXPECT_EQ(reread->HistoryStore, QStringLiteral("postgresql://ann@db.example/korvane"));
 }
