@@ -43,6 +43,8 @@ struct TTrashItem {
   bool InFiles = false;          // an entry in files/
   bool InInfo = false;           // a .trashinfo in info/
   unsigned char Type = DT_UNKNOWN;  // d_type of the files/ entry
+  // The inode of the files/ entry (else of the .trashinfo): the order items are removed in.
+  uint64_t Inode = 0;
 };
 
 // One opened trash folder: its files/ and info/ (either may be missing) and their names.
@@ -55,13 +57,20 @@ struct TOpenTrash {
   std::vector<TTrashItem> Items;
 };
 
-std::vector<std::pair<QByteArray, unsigned char>> ListFolder(int fd) {
-  std::vector<std::pair<QByteArray, unsigned char>> names;
+struct TListed {
+  QByteArray Name;
+  unsigned char Type;
+  uint64_t Inode;
+};
+
+std::vector<TListed> ListFolder(int fd) {
+  std::vector<TListed> names;
   THostDir dir;
   if (!dir.OpenAt(fd, ".")) return names;
   std::string_view name;
   unsigned char type;
-  while (dir.Next(name, type)) names.emplace_back(QByteArray(name.data(), static_cast<qsizetype>(name.size())), type);
+  while (dir.Next(name, type))
+    names.push_back({QByteArray(name.data(), static_cast<qsizetype>(name.size())), type, dir.Inode()});
   return names;
 }
 
@@ -90,29 +99,37 @@ bool OpenTrash(const TTrashFolder& folder, TOpenTrash& trash, std::vector<TOpFai
   }
   if (!OpenSide(trash, "files", trash.Files, problems) || !OpenSide(trash, "info", trash.Info, problems)) return false;
   // Both sides sorted by name and merged: an item is a name on either side.
-  std::vector<std::pair<QByteArray, unsigned char>> files;
-  std::vector<QByteArray> infos;
+  std::vector<TListed> files;
+  std::vector<TListed> infos;
   if (trash.Files.Valid()) files = ListFolder(trash.Files.Get());
   if (trash.Info.Valid())
-    for (auto& [name, type] : ListFolder(trash.Info.Get()))
-      if (name.endsWith(InfoSuffix) && name.size() > InfoSuffix.size()) infos.push_back(name.chopped(InfoSuffix.size()));
-  std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::sort(infos.begin(), infos.end());
+    for (TListed& listed : ListFolder(trash.Info.Get()))
+      if (listed.Name.endsWith(InfoSuffix) && listed.Name.size() > InfoSuffix.size()) {
+        listed.Name.chop(InfoSuffix.size());
+        infos.push_back(std::move(listed));
+      }
+  const auto byName = [](const TListed& a, const TListed& b) { return a.Name < b.Name; };
+  std::sort(files.begin(), files.end(), byName);
+  std::sort(infos.begin(), infos.end(), byName);
   trash.Items.reserve(std::max(files.size(), infos.size()));
   size_t f = 0;
   size_t i = 0;
   while (f < files.size() || i < infos.size()) {
     TTrashItem item;
-    const bool takeFile = f < files.size() && (i == infos.size() || !(infos[i] < files[f].first));
-    const bool takeInfo = i < infos.size() && (f == files.size() || !(files[f].first < infos[i]));
+    const bool takeFile = f < files.size() && (i == infos.size() || !(infos[i].Name < files[f].Name));
+    const bool takeInfo = i < infos.size() && (f == files.size() || !(files[f].Name < infos[i].Name));
     if (takeFile) {
-      item.Name = std::move(files[f].first);
+      item.Name = std::move(files[f].Name);
       item.InFiles = true;
-      item.Type = files[f].second;
+      item.Type = files[f].Type;
+      item.Inode = files[f].Inode;
       ++f;
     }
     if (takeInfo) {
-      if (!takeFile) item.Name = std::move(infos[i]);
+      if (!takeFile) {
+        item.Name = std::move(infos[i].Name);
+        item.Inode = infos[i].Inode;
+      }
       item.InInfo = true;
       ++i;
     }
@@ -268,7 +285,15 @@ TOpResult EmptyTrash(const std::vector<TTrashFolder>& folders, TOpContext& conte
   for (size_t i = 0; i < trashes.size() && !context.Cancelled(); ++i) {
     if (!open[i]) continue;
     const TOpenTrash& trash = trashes[i];
-    for (const TTrashItem& item : trash.Items) {
+    // Removed in the order of their inodes (as rm -rf does with large folders): the file system
+    // then writes its inode tables and folder blocks in order instead of all over the disk.
+    std::vector<const TTrashItem*> order;
+    order.reserve(trash.Items.size());
+    for (const TTrashItem& item : trash.Items) order.push_back(&item);
+    std::sort(order.begin(), order.end(), [](const TTrashItem* a, const TTrashItem* b) { return a->Inode < b->Inode; });
+    std::vector<size_t> orphanItems;  // named by name, as the measure names them
+    for (const TTrashItem* itemAt : order) {
+      const TTrashItem& item = *itemAt;
       if (context.Cancelled()) break;
       const QByteArray& name = item.Name;
       // The path shown is brought up to date every few items: building it costs more than
@@ -283,10 +308,14 @@ TOpResult EmptyTrash(const std::vector<TTrashFolder>& folders, TOpContext& conte
         }
         result.changed = true;
       }
-      if (orphans && item.InFiles != item.InInfo) orphans->push_back(OrphanPath(trash, name, item.InFiles));
+      if (item.InFiles != item.InInfo) orphanItems.push_back(static_cast<size_t>(itemAt - trash.Items.data()));
       ++progress.entriesDone;
       context.Progress(progress);
     }
+    std::sort(orphanItems.begin(), orphanItems.end());
+    if (orphans)
+      for (const size_t at : orphanItems)
+        orphans->push_back(OrphanPath(trash, trash.Items[at].Name, trash.Items[at].InFiles));
     UpdateDirectorySizes(trash, result);
   }
   result.entriesDone = progress.entriesDone;

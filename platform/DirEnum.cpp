@@ -148,6 +148,7 @@ bool THostDir::Next(std::string_view& name, unsigned char& type) {
     if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0))) continue;
     name = std::string_view(n);
     type = e->d_type;
+    inode_ = e->d_ino;
     return true;
   }
 }

@@ -73,6 +73,8 @@ public:
   // The next entry other than "." and "..". The name stays valid until the next call.
   // type is the d_type hint (DT_UNKNOWN when the file system gives none).
   bool Next(std::string_view& name, unsigned char& type);
+  // The inode number of the entry Next gave last.
+  uint64_t Inode() const { return inode_; }
 
   // statx of an entry of this folder, not following links and not triggering automounts.
   bool Stat(const char* rawName, struct statx& st) const;
@@ -86,6 +88,7 @@ private:
   std::unique_ptr<char[]> ownBuf_;
   size_t pos_ = 0;
   size_t len_ = 0;
+  uint64_t inode_ = 0;
   bool eof_ = false;
 };
 
