@@ -75,6 +75,12 @@ struct TGo {
   double CompleteMs = 0;
 };
 
+// What the program's heap hands out at the moment (all arenas, mmapped blocks included).
+int64_t HeapInUseBytes() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return static_cast<int64_t>(info.uordblks + info.hblkhd);
+}
+
 int64_t RssBytes() {
   FILE* f = std::fopen("/proc/self/statm", "r");
   if (!f) return 0;
@@ -163,11 +169,17 @@ int main(int argc, char** argv) {
   while (!(form->StartupDone() && form->ScansIdle()) && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
   QApplication::processEvents();
 
+  // The tree alone: the scan runs on the folder information page, which keeps no picture (the
+  // pie's would count as the tree's).
+  form->SelectPage(pgFolderInfo);
+  QApplication::processEvents();
   const int64_t beforeScan = RssBytes();
+  const int64_t heapBeforeScan = HeapInUseBytes();
   form->ScanCommands().ScanOrRescanDrive(QStringLiteral("T"));
   while (!form->ScansIdle()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QApplication::processEvents();
   const int64_t treeBytes = RssBytes() - beforeScan;
+  const int64_t treeHeapBytes = HeapInUseBytes() - heapBeforeScan;
   if (!form->ScanCommands().GoToFolder(QStringLiteral("T:\\")) || !form->Current().Node() || !form->Current().Node()->Data()) {
     std::fputs("the scan did not complete\n", stderr);
     return 1;
@@ -177,6 +189,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   ::malloc_trim(0);
   const int64_t beforePage = RssBytes();
+  const int64_t heapBeforePage = HeapInUseBytes();
   form->SelectPage(pgTreemap);
   TTreemapView* view = form->findChild<TTreemapPage*>()->View();
   view->LayOutNow();
@@ -184,6 +197,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   QApplication::processEvents();
   const int64_t pageBytes = RssBytes() - beforePage;
+  const int64_t pageHeapBytes = HeapInUseBytes() - heapBeforePage;
   // The same after the allocator hands freed memory back (what the page holds, without what
   // growing its tile vector and the painting left free in the heap).
   ::malloc_trim(0);
@@ -216,15 +230,21 @@ int main(int argc, char** argv) {
   std::printf("tiles: %zu\n", view->Picture().Map.Tiles.size());
   const auto& tiles = view->Picture().Map.Tiles;
   std::printf("file-tiles: %zu\n", static_cast<size_t>(std::count_if(tiles.begin(), tiles.end(), [](const TTreemapTile& t) { return t.File; })));
-  std::printf("cached-listings: %zu\n", form->findChild<TTreemapPage*>()->Files().CachedCount());
+  const TTreemapFileReader& reader = form->findChild<TTreemapPage*>()->Files();
+  std::printf("cached-listings: %zu (%zu files, %zu bytes)\n", reader.CachedCount(), reader.CachedFiles(), reader.CachedBytes());
+  const TTreemap& shownMap = view->Picture().Map;
+  std::printf("file-names: %zu (%zu bytes)\n", shownMap.FileNameEnds.size(),
+              shownMap.FileNameBytes.capacity() + shownMap.FileNameEnds.capacity() * sizeof(uint32_t));
   std::printf("longest-event-pump-wait-ms: %.1f\n", longest);
   std::printf("longest-event-pump-wait-cpu-ms: %.1f\n", longestCpu);
   std::printf("longest-treemap-slice-ms: %.1f\n", longestSlice);
   std::printf("longest-layout-ms: %.1f\n", longestLayout);
   std::printf("longest-until-drawn-ms: %.1f\n", longestComplete);
   std::printf("tree-rss-bytes: %lld\n", static_cast<long long>(treeBytes));
+  std::printf("tree-heap-bytes: %lld\n", static_cast<long long>(treeHeapBytes));
   std::printf("page-rss-bytes: %lld\n", static_cast<long long>(pageBytes));
   std::printf("page-rss-bytes-after-trim: %lld\n", static_cast<long long>(pageLiveBytes));
+  std::printf("page-heap-bytes: %lld\n", static_cast<long long>(pageHeapBytes));
   std::printf("page-tiles-bytes: %zu\n", view->Picture().Map.Tiles.size() * sizeof(TTreemapTile));
   std::printf("tile-bytes: %zu\n", sizeof(TTreemapTile));
   if (!shot.isEmpty()) {

@@ -13,6 +13,29 @@
 #include <cstring>
 #include <string>
 
+TTreemapListing::TTreemapListing(std::initializer_list<TTreemapFile> files, int64_t moreFiles, int64_t moreBytes)
+    : MoreFiles(moreFiles), MoreBytes(moreBytes) {
+  for (const TTreemapFile& f : files) Add(f.Name, f.Bytes);
+}
+
+void TTreemapListing::Add(QStringView name, int64_t bytes) {
+  const QByteArray raw = EncodeHostName(name);
+  AddHostName(std::string_view(raw.constData(), static_cast<size_t>(raw.size())), bytes);
+}
+
+void TTreemapListing::AddHostName(std::string_view raw, int64_t bytes) {
+  files_.push_back({bytes, static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(raw.size())});
+  names_.append(raw);
+}
+
+QString TTreemapListing::Name(size_t i) const { return DecodeHostName(HostName(i)); }
+
+int64_t TTreemapListing::ListedBytes() const {
+  int64_t total = 0;
+  for (const TEntry& e : files_) total += e.Bytes;
+  return total;
+}
+
 std::shared_ptr<const TTreemapListing> ReadTreemapListing(const QByteArray& hostFolder, size_t maxFiles) {
   const int fd = ::open(hostFolder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return nullptr;
@@ -22,31 +45,42 @@ std::shared_ptr<const TTreemapListing> ReadTreemapListing(const QByteArray& host
     return nullptr;
   }
   struct TRaw {
-    std::string Name;
     int64_t Bytes;
+    std::string Name;
   };
-  std::vector<TRaw> raw;
+  // Largest first, equal sizes by name.
+  const auto before = [](const TRaw& a, const TRaw& b) { return a.Bytes != b.Bytes ? a.Bytes > b.Bytes : a.Name < b.Name; };
+  auto listing = std::make_shared<TTreemapListing>();
+  // The best maxFiles files so far as a heap whose top is the one that would be left out next:
+  // a folder of a hundred thousand files costs no more than the files kept.
+  std::vector<TRaw> kept;
+  kept.reserve(std::min<size_t>(maxFiles, 64));
   while (const dirent* e = ::readdir(dir)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
     if (e->d_type == DT_DIR) continue;
     struct stat st {};
     // Vanished meanwhile: left out.
     if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(st.st_mode)) continue;
-    raw.push_back({e->d_name, static_cast<int64_t>(st.st_size)});
+    TRaw raw{static_cast<int64_t>(st.st_size), e->d_name};
+    if (kept.size() < maxFiles) {
+      kept.push_back(std::move(raw));
+      std::push_heap(kept.begin(), kept.end(), before);
+      continue;
+    }
+    if (!kept.empty() && before(raw, kept.front())) {
+      std::pop_heap(kept.begin(), kept.end(), before);
+      std::swap(kept.back(), raw);
+      std::push_heap(kept.begin(), kept.end(), before);
+    }
+    ++listing->MoreFiles;
+    listing->MoreBytes += raw.Bytes;
   }
   ::closedir(dir);
-  std::sort(raw.begin(), raw.end(), [](const TRaw& a, const TRaw& b) { return a.Bytes != b.Bytes ? a.Bytes > b.Bytes : a.Name < b.Name; });
-  auto listing = std::make_shared<TTreemapListing>();
-  const size_t kept = std::min(raw.size(), maxFiles);
-  listing->Files.reserve(kept);
-  for (size_t i = 0; i < raw.size(); ++i) {
-    if (i < kept) {
-      listing->Files.push_back({DecodeHostName(raw[i].Name), raw[i].Bytes});
-    } else {
-      ++listing->MoreFiles;
-      listing->MoreBytes += raw[i].Bytes;
-    }
-  }
+  std::sort_heap(kept.begin(), kept.end(), before);
+  size_t nameBytes = 0;
+  for (const TRaw& raw : kept) nameBytes += raw.Name.size();
+  listing->Reserve(kept.size(), nameBytes);
+  for (const TRaw& raw : kept) listing->AddHostName(raw.Name, raw.Bytes);
   return listing;
 }
 
@@ -120,6 +154,20 @@ void TTreemapFileReader::Keep(const TTreeNode& folder, std::shared_ptr<const TTr
     byFolder_.erase(recent_.back().Folder);
     recent_.pop_back();
   }
+}
+
+size_t TTreemapFileReader::CachedBytes() const {
+  size_t bytes = 0;
+  for (const TEntry& e : recent_)
+    if (e.Listing) bytes += e.Listing->MemoryBytes();
+  return bytes;
+}
+
+size_t TTreemapFileReader::CachedFiles() const {
+  size_t files = 0;
+  for (const TEntry& e : recent_)
+    if (e.Listing) files += e.Listing->Count();
+  return files;
 }
 
 void TTreemapFileReader::Clear() {

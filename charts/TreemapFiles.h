@@ -8,12 +8,16 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringView>
 #include <QThreadPool>
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -25,13 +29,43 @@ struct TTreemapFile {
   int64_t Bytes = 0;
 };
 
-struct TTreemapListing {
-  // The folder's own files (not its subfolders), largest first, equal sizes by name; at most
-  // the reader's limit of them.
-  std::vector<TTreemapFile> Files;
+// The files of a folder (not its subfolders), largest first, equal sizes by name; at most the
+// reader's limit of them. Kept compact, as a map can hold a few hundred listings: the names are
+// one block of host bytes, so that a file costs 16 bytes and its name's bytes.
+class TTreemapListing {
+public:
+  TTreemapListing() = default;
+  TTreemapListing(std::initializer_list<TTreemapFile> files, int64_t moreFiles = 0, int64_t moreBytes = 0);
+
+  void Reserve(size_t files, size_t nameBytes) {
+    files_.reserve(files);
+    names_.reserve(nameBytes);
+  }
+  // Adds a file (after those added so far: the caller keeps the order).
+  void Add(QStringView name, int64_t bytes);
+  void AddHostName(std::string_view raw, int64_t bytes);
+
+  size_t Count() const { return files_.size(); }
+  int64_t Bytes(size_t i) const { return files_[i].Bytes; }
+  QString Name(size_t i) const;
+  std::string_view HostName(size_t i) const { return std::string_view(names_).substr(files_[i].NameAt, files_[i].NameSize); }
+  // The bytes of the files listed.
+  int64_t ListedBytes() const;
+  // The memory the listing takes.
+  size_t MemoryBytes() const { return sizeof(*this) + files_.capacity() * sizeof(TEntry) + names_.capacity(); }
+
   // Files left out by the limit, and their bytes.
   int64_t MoreFiles = 0;
   int64_t MoreBytes = 0;
+
+private:
+  struct TEntry {
+    int64_t Bytes;
+    uint32_t NameAt;
+    uint32_t NameSize;
+  };
+  std::vector<TEntry> files_;
+  std::string names_;
 };
 
 class ITreemapFileSource {
@@ -56,6 +90,9 @@ public:
   // Forgets every listing, and drops those being read (the folders may have changed).
   void Clear();
   size_t CachedCount() const { return byFolder_.size(); }
+  // The memory the listings at hand take, and the files they list.
+  size_t CachedBytes() const;
+  size_t CachedFiles() const;
   // Folders read from the disk so far (not taken from the cache).
   int64_t Reads() const { return reads_; }
 

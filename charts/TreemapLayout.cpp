@@ -2,6 +2,7 @@
 
 #include "charts/FolderPieSections.h"
 #include "charts/TreemapFiles.h"
+#include "platform/HostNames.h"
 #include "scan/FolderSize.h"
 #include "scan/FolderTree.h"
 #include "scan/PathFunctions.h"
@@ -42,12 +43,15 @@ QRect ContentOf(const TTreemap& map, const QRect& pixels, bool header) {
   return content;
 }
 
+constexpr int32_t MoreFilesItem = std::numeric_limits<int32_t>::max();
+
 struct TItem {
   int64_t Value = 0;
   int64_t Bytes = 0;
   TTreeNode* Node = nullptr;
   bool Files = false;
-  // A file's tile: its name's index in the builder's names.
+  // A file's tile: the file's index in the listing being placed (MoreFilesItem: the files the
+  // listing left out), else -1.
   int32_t FileName = -1;
 };
 
@@ -69,13 +73,14 @@ public:
   // Lays out the children of tile i inside its frame, when there is room and something to show.
   void Divide(size_t i) {
     const TTreemapTile parent = map_.Tiles[i];
-    if (parent.File || !parent.Node || !parent.Node->Data()) return;
+    if (parent.File || !parent.Node || !parent.Node->Data() || parent.Depth >= TreemapMaxDepth) return;
     const TFolderSize& rec = *parent.Node->Data();
     const bool header = HeaderFits(map_, parent.Pixels);
     const QRect content = ContentOf(map_, parent.Pixels, header);
     if (content.width() < s_.MinDivide || content.height() < s_.MinDivide) return;
 
     items_.clear();
+    listing_.reset();
     if (parent.Files) {
       FileItems(parent, content);
       Place(i, content, header);
@@ -100,21 +105,32 @@ private:
   // The items of the files of parent's folder, when they get tiles of their own: the parent's
   // figure shared out in proportion to the files' bytes.
   void FileItems(const TTreemapTile& parent, const QRect& content) {
+    listing_.reset();
     if (!s_.FileSource || content.width() < s_.MinFilesDivide || content.height() < s_.MinFilesDivide) return;
-    const std::shared_ptr<const TTreemapListing> listing = s_.FileSource->Listing(*parent.Node);
+    std::shared_ptr<const TTreemapListing> listing = s_.FileSource->Listing(*parent.Node);
     if (!listing) return;
-    double total = static_cast<double>(listing->MoreBytes);
-    for (const TTreemapFile& f : listing->Files) total += static_cast<double>(f.Bytes);
+    const double total = static_cast<double>(listing->MoreBytes) + static_cast<double>(listing->ListedBytes());
     if (total <= 0) return;
     const double scale = static_cast<double>(parent.Value) / total;
-    auto add = [&](const QString& name, int64_t bytes) {
+    auto add = [&](int32_t file, int64_t bytes) {
       if (bytes <= 0) return;
       const auto value = static_cast<int64_t>(std::llround(static_cast<double>(bytes) * scale));
-      items_.push_back({std::max<int64_t>(value, 1), bytes, parent.Node, false, static_cast<int32_t>(map_.FileNames.size())});
-      map_.FileNames.push_back(name);
+      items_.push_back({std::max<int64_t>(value, 1), bytes, parent.Node, false, file});
     };
-    for (const TTreemapFile& f : listing->Files) add(f.Name, f.Bytes);
-    if (listing->MoreBytes > 0) add(QStringLiteral("(%1 more files)").arg(listing->MoreFiles), listing->MoreBytes);
+    for (size_t f = 0; f < listing->Count(); ++f) add(static_cast<int32_t>(f), listing->Bytes(f));
+    if (listing->MoreBytes > 0) add(MoreFilesItem, listing->MoreBytes);
+    listing_ = std::move(listing);
+  }
+
+  // The name of a file item placed as a tile, into the map's names (only the files that get a
+  // tile keep a name).
+  int32_t KeepFileName(int32_t file) {
+    if (file == MoreFilesItem)
+      map_.FileNameBytes.append(EncodeHostName(QStringLiteral("(%1 more files)").arg(listing_->MoreFiles)).toStdString());
+    else
+      map_.FileNameBytes.append(listing_->HostName(static_cast<size_t>(file)));
+    map_.FileNameEnds.push_back(static_cast<uint32_t>(map_.FileNameBytes.size()));
+    return static_cast<int32_t>(map_.FileNameEnds.size() - 1);
   }
 
   // Lays items_ out inside content as the children of tile i.
@@ -140,18 +156,18 @@ private:
       tile.Bytes = items_[k].Bytes;
       tile.Node = items_[k].Node;
       tile.Parent = static_cast<int32_t>(i);
-      tile.Depth = static_cast<int16_t>(parent.Depth + 1);
+      tile.Depth = static_cast<uint16_t>(parent.Depth + 1);
       tile.Files = items_[k].Files;
       if (items_[k].FileName >= 0) {
         tile.File = true;
-        tile.FileName = items_[k].FileName;
+        tile.Link = KeepFileName(items_[k].FileName);
       }
       map_.Tiles.push_back(tile);
       ++count;
     }
     if (count == 0) return;
     TTreemapTile& divided = map_.Tiles[i];
-    divided.FirstChild = first;
+    divided.Link = first;
     divided.ChildCount = count;
     divided.HasHeader = header;
     // The depth colours count folders only.
@@ -163,6 +179,8 @@ private:
   const int minTile_;
   std::vector<TItem> items_;
   std::vector<double> sizes_;
+  // The listing whose files items_ holds.
+  std::shared_ptr<const TTreemapListing> listing_;
 };
 
 }  // namespace
@@ -247,13 +265,14 @@ public:
       return;
     }
     if (size.width() <= 0 || size.height() <= 0) return;
+    size = size.boundedTo(QSize(TreemapMaxSide, TreemapMaxSide));
+    map.Size = size;
     TTreemapTile root;
     root.Pixels = QRect(0, 0, size.width(), size.height());
     root.Value = value;
     root.Bytes = rec->TotalSize;
     root.Node = &node;
     if (settings.KeepAreas) map.Areas.emplace_back(0, 0, size.width(), size.height());
-    map.Tiles.reserve(1024);
     map.Tiles.push_back(root);
   }
 
@@ -287,6 +306,16 @@ bool TTreemapBuilder::Step(int64_t budgetNs) {
 bool TTreemapBuilder::Done() const { return impl_->next >= impl_->map.Tiles.size(); }
 size_t TTreemapBuilder::Finished() const { return impl_->next; }
 
+TTreemapSettings TreemapSettingsAtScale(const TTreemapSettings& settings, double dpr) {
+  TTreemapSettings s = settings;
+  if (dpr <= 1) return s;
+  const auto scaled = [dpr](int pixels) { return static_cast<int>(std::lround(pixels * dpr)); };
+  s.MinTile = scaled(settings.MinTile);
+  s.MinDivide = scaled(settings.MinDivide);
+  s.MinFilesDivide = scaled(settings.MinFilesDivide);
+  return s;
+}
+
 TTreemap BuildTreemap(TTreeNode& node, QSize size, const TTreemapSettings& settings) {
   TTreemap map;
   TTreemapBuilder builder(map, node, size, settings);
@@ -300,7 +329,7 @@ int TTreemap::TileAt(QPoint p) const {
   for (;;) {
     const TTreemapTile& t = Tiles[static_cast<size_t>(at)];
     int next = -1;
-    for (int32_t c = t.FirstChild; c >= 0 && c < t.FirstChild + t.ChildCount; ++c)
+    for (int32_t c = t.FirstChild(); c >= 0 && c < t.FirstChild() + t.ChildCount; ++c)
       if (Tiles[static_cast<size_t>(c)].Pixels.contains(p)) {
         next = c;
         break;
@@ -323,9 +352,10 @@ QRect TTreemap::Content(const TTreemapTile& tile) const {
 }
 
 QString TTreemap::FileName(const TTreemapTile& tile) const {
-  return tile.File && tile.FileName >= 0 && static_cast<size_t>(tile.FileName) < FileNames.size()
-             ? FileNames[static_cast<size_t>(tile.FileName)]
-             : QString();
+  const int32_t i = tile.FileName();
+  if (i < 0 || static_cast<size_t>(i) >= FileNameEnds.size()) return QString();
+  const size_t begin = i == 0 ? 0 : FileNameEnds[static_cast<size_t>(i) - 1];
+  return DecodeHostName(std::string_view(FileNameBytes).substr(begin, FileNameEnds[static_cast<size_t>(i)] - begin));
 }
 
 QString TreemapTilePath(const TTreemap& map, const TTreemapTile& tile) {

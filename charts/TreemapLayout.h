@@ -7,12 +7,16 @@
 // does not worsen the row's worst aspect ratio. Widget-free: the page, the pictures and the tests
 // use the same tiles.
 
+#include "charts/BlockVector.h"
+
+#include <QPoint>
 #include <QRect>
 #include <QRectF>
 #include <QString>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class ITreemapFileSource;
@@ -48,38 +52,77 @@ struct TTreemapSettings {
   bool KeepAreas = false;
 };
 
+// A tile's whole pixels in 16 bits a side (a map is at most TreemapMaxSide pixels a side); reads
+// as the QRect it stands for.
+struct TTilePixels {
+  int16_t X = 0;
+  int16_t Y = 0;
+  int16_t W = 0;
+  int16_t H = 0;
+
+  TTilePixels() = default;
+  TTilePixels(const QRect& r)  // NOLINT(google-explicit-constructor): a QRect's stand-in
+      : X(static_cast<int16_t>(r.x())), Y(static_cast<int16_t>(r.y())), W(static_cast<int16_t>(r.width())),
+        H(static_cast<int16_t>(r.height())) {}
+  operator QRect() const { return QRect(X, Y, W, H); }  // NOLINT(google-explicit-constructor)
+
+  int x() const { return X; }
+  int y() const { return Y; }
+  int left() const { return X; }
+  int top() const { return Y; }
+  int width() const { return W; }
+  int height() const { return H; }
+  int right() const { return X + W - 1; }
+  int bottom() const { return Y + H - 1; }
+  QPoint center() const { return QRect(*this).center(); }
+  bool contains(QPoint p) const { return p.x() >= X && p.x() < X + W && p.y() >= Y && p.y() < Y + H; }
+  bool contains(const QRect& r) const { return QRect(*this).contains(r); }
+  bool intersects(const QRect& r) const { return QRect(*this).intersects(r); }
+  QRect adjusted(int x1, int y1, int x2, int y2) const { return QRect(*this).adjusted(x1, y1, x2, y2); }
+  bool operator==(const TTilePixels&) const = default;
+  friend bool operator==(const TTilePixels& a, const QRect& b) { return QRect(a) == b; }
+};
+
+// The largest side of a map, and the deepest tile it divides: what a tile can hold.
+inline constexpr int TreemapMaxSide = 32767;
+inline constexpr int TreemapMaxDepth = 8191;
+
 // One tile, kept small (a map holds up to one tile a pixel): the exact rectangle and the room
 // for the children are not stored (see TTreemap::Areas and TTreemap::Content), a file's name is
 // in the map's side table.
 struct TTreemapTile {
   // Where the tile lies as whole pixels (edges rounded from the exact rectangle, so that
   // neighbours share their edges and never overlap).
-  QRect Pixels;
+  TTilePixels Pixels;
   // The figure the area stands for, and the bytes alone.
   int64_t Value = 0;
   int64_t Bytes = 0;
   // The folder, or for a files tile (and a file's tile) the folder whose own files it stands for.
   TTreeNode* Node = nullptr;
   int32_t Parent = -1;
-  // The children follow one another in Tiles.
-  int32_t FirstChild = -1;
+  // A divided tile: where its children begin (they follow one another in Tiles). A file's tile,
+  // which is never divided: its name's index in TTreemap::FileNameEnds. Else -1.
+  int32_t Link = -1;
   int32_t ChildCount = 0;
-  // A file's tile: its name's index in TTreemap::FileNames (for the files a listing left out:
-  // how many they are), else -1.
-  int32_t FileName = -1;
-  int16_t Depth = 0;
-  bool Files = false;
+  uint16_t Depth : 13 = 0;
+  bool Files : 1 = false;
   // One file of Node (or the rest of its files, see FileName).
-  bool File = false;
-  bool HasHeader = false;
+  bool File : 1 = false;
+  bool HasHeader : 1 = false;
+
+  int32_t FirstChild() const { return ChildCount > 0 ? Link : -1; }
+  int32_t FileName() const { return File ? Link : -1; }
 };
+static_assert(sizeof(TTreemapTile) <= 48, "a map holds up to a tile a pixel: keep the tile small");
 
 struct TTreemap {
   // Tiles[0] is the folder itself (when there is anything to map); children follow their parent
   // breadth-first.
-  std::vector<TTreemapTile> Tiles;
-  // The names of the file tiles.
-  std::vector<QString> FileNames;
+  TBlockVector<TTreemapTile> Tiles;
+  // The names of the file tiles, one after another as host bytes (see FileName): a map may
+  // have thousands.
+  std::string FileNameBytes;
+  std::vector<uint32_t> FileNameEnds;
   // The exact rectangle of each tile (same index as Tiles); only filled when the settings ask
   // for it (KeepAreas).
   std::vector<QRectF> Areas;
@@ -127,6 +170,12 @@ private:
 
 inline constexpr char TreemapEmptyNote[] = "This folder holds no bytes: there is nothing to map.";
 inline constexpr char TreemapNotScannedNote[] = "This folder has not been scanned yet.";
+
+// The settings of a map laid out in device pixels at the ratio dpr (device pixels to the
+// screen's own): the least tile and the room a tile needs to be divided measure the same on the
+// screen at every scaling, so that a map at 200% shows the same tiles as at 100%, only sharper
+// (frames stay one device pixel thin).
+TTreemapSettings TreemapSettingsAtScale(const TTreemapSettings& settings, double dpr);
 
 // The treemap of node's subtree in a picture of size pixels.
 TTreemap BuildTreemap(TTreeNode& node, QSize size, const TTreemapSettings& settings = {});

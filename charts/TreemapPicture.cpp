@@ -45,14 +45,21 @@ QString XmlSafe(const QString& s) {
   return out;
 }
 
-// A leaf tile shaded from a lighter top-left to a darker bottom-right corner, so that the
-// nesting reads even where neighbours share a colour.
-QBrush LeafBrush(const QRect& r, const QColor& fill) {
-  if (r.width() < 12 || r.height() < 12) return QBrush(fill);
-  QLinearGradient gradient(r.topLeft(), r.bottomRight());
-  gradient.setColorAt(0, fill.lighter(118));
-  gradient.setColorAt(1, fill.darker(112));
-  return QBrush(gradient);
+// The shading laid over a leaf tile of at least 12 pixels a side: lighter at the top-left
+// corner, the tile's own colour in the middle, darker at the bottom-right, so that the nesting
+// reads even where neighbours share a colour. One brush in the tile's own coordinates for every
+// tile: the painter keeps one colour table for it, where a gradient per tile colour would make
+// it keep one per colour (a dozen kilobytes each).
+const QBrush& LeafShade() {
+  static const QBrush shade = [] {
+    QLinearGradient gradient(0, 0, 1, 1);
+    gradient.setCoordinateMode(QGradient::ObjectMode);
+    gradient.setColorAt(0, QColor(255, 255, 255, 56));
+    gradient.setColorAt(0.5, QColor(0, 0, 0, 0));
+    gradient.setColorAt(1, QColor(0, 0, 0, 30));
+    return QBrush(gradient);
+  }();
+  return shade;
 }
 
 // The legend's entries with where each swatch and text go; stops when the strip is full.
@@ -181,7 +188,8 @@ size_t PaintTreemapTiles(QPainter& painter, const TTreemapPicture& p, const ITre
       // A divided folder shows as its frame and name strip around its children.
       painter.fillRect(t.Pixels, frame);
     } else {
-      painter.fillRect(t.Pixels, LeafBrush(t.Pixels, fill));
+      painter.fillRect(t.Pixels, fill);
+      if (t.Pixels.width() >= 12 && t.Pixels.height() >= 12) painter.fillRect(t.Pixels, LeafShade());
       if (t.Pixels.width() > 2 && t.Pixels.height() > 2) {
         painter.setPen(frame);
         painter.setBrush(Qt::NoBrush);

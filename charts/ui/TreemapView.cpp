@@ -129,7 +129,7 @@ void TTreemapView::StartLayout() {
   picture_ = TreemapPictureFrame(DeviceSize(), font);
   if (node_)
     builder_ = std::make_unique<TTreemapBuilder>(picture_.Map, *node_, picture_.MapRect.size(),
-                                                 TreemapPictureSettings(picture_, settings_));
+                                                 TreemapSettingsAtScale(TreemapPictureSettings(picture_, settings_), dpr_));
   focused_ = hovered_ = -1;
   baseValid_ = false;
   painted_ = 0;
@@ -155,7 +155,7 @@ void TTreemapView::FinishLayout() {
     if (tiles[i].Node == focusNode_ && tiles[i].Files == focusFiles_ && tiles[i].File == focusFile_ &&
         picture_.Map.FileName(tiles[i]) == focusName_)
       focused_ = static_cast<int>(i);
-  if (focused_ < 0 && !tiles.empty()) focused_ = tiles[0].ChildCount > 0 ? tiles[0].FirstChild : 0;
+  if (focused_ < 0 && !tiles.empty()) focused_ = tiles[0].ChildCount > 0 ? tiles[0].FirstChild() : 0;
   lastLayoutMs_ = static_cast<double>(QDateTime::currentMSecsSinceEpoch() - layoutStart_);
   ++layouts_;
   update();
@@ -351,7 +351,7 @@ int TTreemapView::NeighbourTile(int i, Qt::Key direction) const {
   const QPointF c = QRectF(from.Pixels).center();
   int best = -1;
   double bestScore = std::numeric_limits<double>::max();
-  for (int32_t k = parent.FirstChild; k < parent.FirstChild + parent.ChildCount; ++k) {
+  for (int32_t k = parent.FirstChild(); k < parent.FirstChild() + parent.ChildCount; ++k) {
     if (k == i) continue;
     const QRect r = tiles[static_cast<size_t>(k)].Pixels;
     // Only tiles wholly on that side count: how far beyond our edge they begin (1 when they

@@ -6,6 +6,7 @@
 #include "charts/TreemapFiles.h"
 #include "charts/TreemapLayout.h"
 #include "scan/FolderSize.h"
+#include "platform/HostNames.h"
 #include "scan/FolderTree.h"
 #include "tests/support/Fixture.h"
 
@@ -14,8 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -72,7 +75,7 @@ TEST(TreemapFiles, FilesGetTilesInProportionToTheirBytesWhereTheFolderIsLargeEno
   TGivenFiles files;
   files.listings[root] = std::make_shared<TTreemapListing>(TTreemapListing{{{"a.txt", 150000}, {"b.jpg", 100000}, {"c", 50000}}, 0, 0});
   auto many = std::make_shared<TTreemapListing>();
-  for (int i = 0; i < 40; ++i) many->Files.push_back({QStringLiteral("f%1.bin").arg(i), 1000 * (40 - i)});
+  for (int i = 0; i < 40; ++i) many->Add(QStringLiteral("f%1.bin").arg(i), 1000 * (40 - i));
   many->MoreFiles = 12;
   many->MoreBytes = 80000;
   files.listings[big] = many;
@@ -94,15 +97,15 @@ TEST(TreemapFiles, FilesGetTilesInProportionToTheirBytesWhereTheFolderIsLargeEno
   std::map<const TTreeNode*, std::vector<QString>> shown;
   for (size_t i = 0; i < map.Tiles.size(); ++i) {
     const TTreemapTile& parent = map.Tiles[i];
-    if (parent.ChildCount == 0 || !map.Tiles[static_cast<size_t>(parent.FirstChild)].File) continue;
+    if (parent.ChildCount == 0 || !map.Tiles[static_cast<size_t>(parent.FirstChild())].File) continue;
     // Every child of a divided files tile (or folder of files alone) is a file, inside the
     // parent's room, not overlapping, with an area in proportion to its bytes.
     const TTreemapListing& listing = *files.listings.at(parent.Node);
     double total = static_cast<double>(listing.MoreBytes);
-    for (const TTreemapFile& f : listing.Files) total += static_cast<double>(f.Bytes);
+    for (size_t f = 0; f < listing.Count(); ++f) total += static_cast<double>(listing.Bytes(f));
     const QRect content = map.Content(parent);
     const double room = static_cast<double>(content.width()) * content.height();
-    for (int32_t a = parent.FirstChild; a < parent.FirstChild + parent.ChildCount; ++a) {
+    for (int32_t a = parent.FirstChild(); a < parent.FirstChild() + parent.ChildCount; ++a) {
       const TTreemapTile& t = map.Tiles[static_cast<size_t>(a)];
       ASSERT_TRUE(t.File);
       EXPECT_EQ(t.Node, parent.Node);
@@ -110,7 +113,7 @@ TEST(TreemapFiles, FilesGetTilesInProportionToTheirBytesWhereTheFolderIsLargeEno
       const double expected = room * static_cast<double>(t.Bytes) / total;
       const QRectF& area = map.Areas[static_cast<size_t>(a)];
       EXPECT_NEAR(area.width() * area.height(), expected, expected * 1e-3 + 1e-6) << a;
-      for (int32_t c = a + 1; c < parent.FirstChild + parent.ChildCount; ++c)
+      for (int32_t c = a + 1; c < parent.FirstChild() + parent.ChildCount; ++c)
         EXPECT_FALSE(t.Pixels.intersects(map.Tiles[static_cast<size_t>(c)].Pixels)) << a << " " << c;
       EXPECT_EQ(map.TileAt(t.Pixels.center()), a);
       shown[parent.Node].push_back(TreemapTileName(map, t));
@@ -162,7 +165,7 @@ TEST(TreemapFiles, TheReaderListsAFoldersOwnFilesLargestFirstAndKeepsTheLastFew)
   const auto listing = reader.Listing(*one);
   ASSERT_TRUE(listing);
   std::vector<std::pair<QString, int64_t>> got;
-  for (const TTreemapFile& f : listing->Files) got.emplace_back(f.Name, f.Bytes);
+  for (size_t f = 0; f < listing->Count(); ++f) got.emplace_back(listing->Name(f), listing->Bytes(f));
   EXPECT_EQ(got, (std::vector<std::pair<QString, int64_t>>{{"big.iso", 70000}, {"mid.txt", 5000}, {"same-a", 100}}));
   EXPECT_EQ(listing->MoreFiles, 1);
   EXPECT_EQ(listing->MoreBytes, 100);
@@ -186,6 +189,54 @@ TEST(TreemapFiles, TheReaderListsAFoldersOwnFilesLargestFirstAndKeepsTheLastFew)
   EXPECT_EQ(reader.CachedCount(), 0u);
   reader.Listing(*one);
   EXPECT_EQ(reader.Reads(), reads + 4);
+}
+
+// A folder of many files keeps only its largest ones, whatever order the disk gives them in,
+// and a name that is not UTF-8 comes back as the same host name on its tile.
+TEST(TreemapFiles, AListingKeepsTheLargestFilesOfALargeFolderAndTheirNamesAsTheyAre) {
+  TFixtureTree fx;
+  std::mt19937 random(7);
+  std::vector<std::pair<int64_t, QByteArray>> all;  // bytes, host name
+  for (int i = 0; i < 300; ++i) {
+    const QByteArray name = "f" + QByteArray::number(i) + (i % 50 == 0 ? QByteArray("-\xff\xfe") : QByteArray());
+    // Many equal sizes; the names that are not UTF-8 among the largest.
+    const int64_t bytes = i % 50 == 0 ? 50000 + i : 1 + static_cast<int64_t>(random() % 40) * 1000;
+    fx.File("many/" + name, bytes);
+    all.emplace_back(bytes, name);
+  }
+  std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first != b.first ? a.first > b.first : a.second < b.second; });
+  const auto listing = ReadTreemapListing(fx.Path("many"), 40);
+  ASSERT_TRUE(listing);
+  ASSERT_EQ(listing->Count(), 40u);
+  int64_t rest = 0;
+  for (size_t i = 40; i < all.size(); ++i) rest += all[i].first;
+  EXPECT_EQ(listing->MoreFiles, 260);
+  EXPECT_EQ(listing->MoreBytes, rest);
+  for (size_t i = 0; i < 40; ++i) {
+    EXPECT_EQ(listing->Bytes(i), all[i].first) << i;
+    EXPECT_EQ(QByteArray(listing->HostName(i).data(), static_cast<qsizetype>(listing->HostName(i).size())), all[i].second) << i;
+  }
+
+  // The tiles name the files by what the listing holds.
+  TDriveScope drives({{'T', fx.Root()}});
+  TTreeBuilder b;
+  TTreeNode* root = b.Root(0);
+  TTreeNode* many = b.Folder(root, QStringLiteral("many"), listing->ListedBytes() + rest);
+  TGivenFiles files;
+  files.listings[many] = std::make_shared<TTreemapListing>(*listing);
+  TTreemapSettings s;
+  s.FileSource = &files;
+  const TTreemap map = BuildTreemap(*root, {800, 600}, s);
+  int named = 0;
+  for (const TTreemapTile& t : map.Tiles) {
+    if (!t.File || TreemapTileName(map, t).startsWith(QLatin1Char('('))) continue;
+    const QByteArray host = EncodeHostName(TreemapTileName(map, t));
+    const auto at = std::find_if(all.begin(), all.end(), [&](const auto& f) { return f.second == host; });
+    ASSERT_NE(at, all.end()) << host.toHex().constData();
+    EXPECT_EQ(t.Bytes, at->first);
+    named += host.endsWith("\xff\xfe") ? 1 : 0;
+  }
+  EXPECT_GT(named, 0) << "no tile for a name that is not UTF-8";
 }
 
 // In the window the listings are read on a worker thread: the map asks, gets nothing at first,
@@ -221,8 +272,8 @@ TEST(TreemapFiles, TheBackgroundReaderHandsListingsBackAndKeepsWhatTheMapUses) {
   EXPECT_EQ(reader.Waiting(), 0u);
   const auto listing = reader.Listing(*one);
   ASSERT_TRUE(listing);
-  ASSERT_EQ(listing->Files.size(), 1u);
-  EXPECT_EQ(listing->Files[0].Name, QStringLiteral("big.iso"));
+  ASSERT_EQ(listing->Count(), 1u);
+  EXPECT_EQ(listing->Name(0), QStringLiteral("big.iso"));
   EXPECT_EQ(reader.Reads(), 1);
 
   // The same map asks for two more: all three stay although the cache holds one.
@@ -264,8 +315,8 @@ TEST(TreemapFiles, FileTilesAreColouredByTypeAndTheLegendNamesTheLargestTypes) {
   auto listing = std::make_shared<TTreemapListing>();
   // Eleven types: the legend names the eight with the largest area, then how many others.
   const char* types[] = {"iso", "mkv", "jpg", "txt", "png", "pdf", "zip", "tar", "c", "h", "md"};
-  for (int i = 0; i < 11; ++i) listing->Files.push_back({QStringLiteral("file%1.%2").arg(i).arg(QLatin1String(types[i])), 20000 - 1000 * i});
-  listing->Files.push_back({QStringLiteral("other.ISO"), 500});
+  for (int i = 0; i < 11; ++i) listing->Add(QStringLiteral("file%1.%2").arg(i).arg(QLatin1String(types[i])), 20000 - 1000 * i);
+  listing->Add(QStringLiteral("other.ISO"), 500);
   files.listings[root] = listing;
   TTreemapSettings s;
   s.FileSource = &files;

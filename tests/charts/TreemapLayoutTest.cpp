@@ -65,7 +65,7 @@ void CheckNesting(const TTreemap& map, const TTreemapSettings& s) {
       if (const TFolderSize* rec = parent.Node->Child(c)->Data())
         whole += rec->TotalSize + (s.IncludeWasted ? rec->TotalWastedAt[1] : 0);
     const double room = static_cast<double>(content.width()) * content.height();
-    for (int32_t a = parent.FirstChild; a < parent.FirstChild + parent.ChildCount; ++a) {
+    for (int32_t a = parent.FirstChild(); a < parent.FirstChild() + parent.ChildCount; ++a) {
       const TTreemapTile& t = map.Tiles[static_cast<size_t>(a)];
       EXPECT_EQ(t.Parent, static_cast<int32_t>(i));
       EXPECT_EQ(t.Depth, parent.Depth + 1);
@@ -78,7 +78,7 @@ void CheckNesting(const TTreemap& map, const TTreemapSettings& s) {
         const double pixels = static_cast<double>(t.Pixels.width()) * t.Pixels.height();
         EXPECT_LE(std::abs(pixels - expected), area.width() + area.height() + 1.0) << a;
       }
-      for (int32_t b = a + 1; b < parent.FirstChild + parent.ChildCount; ++b)
+      for (int32_t b = a + 1; b < parent.FirstChild() + parent.ChildCount; ++b)
         EXPECT_FALSE(t.Pixels.intersects(map.Tiles[static_cast<size_t>(b)].Pixels)) << a << " " << b;
     }
   }
@@ -178,6 +178,39 @@ TEST(TreemapLayout, AMillionTinyItemsNeverMakeMoreTilesThanPixels) {
         << size.width() << "x" << size.height();
     CheckNesting(map, s);
   }
+}
+
+// At 200% the map is laid out in twice the pixels with twice the least tile: close to the tiles
+// of 100% (more where folders nest deep, as frames stay one device pixel and leave more room
+// inside), well below what twice the pixels would hold, and none under the least tile.
+TEST(TreemapLayout, AMapAtTwiceTheScaleHoldsAboutTheTilesOfTheSingleScale) {
+  TTreeBuilder b;
+  std::mt19937 random(3);
+  TTreeNode* root = b.Root(5000);
+  std::vector<TTreeNode*> folders{root};
+  for (int i = 0; i < 20000; ++i) {
+    const auto own = static_cast<int64_t>(std::pow(10.0, (random() % 500) / 100.0));
+    folders.push_back(b.Folder(folders[random() % folders.size()], QStringLiteral("f%1").arg(i), own));
+  }
+  TTreemapSettings s;
+  s.HeaderHeight = 14;
+  const TTreemap once = BuildTreemap(*root, {600, 400}, s);
+  TTreemapSettings twice = TreemapSettingsAtScale(s, 2);
+  twice.HeaderHeight = 28;
+  EXPECT_EQ(twice.Frame, s.Frame) << "frames stay one device pixel";
+  const TTreemap doubled = BuildTreemap(*root, {1200, 800}, twice);
+  TTreemapSettings unscaled = s;
+  unscaled.HeaderHeight = 28;
+  const TTreemap fine = BuildTreemap(*root, {1200, 800}, unscaled);
+  ASSERT_GT(once.Tiles.size(), 500u);
+  EXPECT_GE(doubled.Tiles.size(), once.Tiles.size());
+  EXPECT_LE(static_cast<double>(doubled.Tiles.size()), 1.6 * static_cast<double>(once.Tiles.size()));
+  EXPECT_LE(static_cast<double>(doubled.Tiles.size()), 0.7 * static_cast<double>(fine.Tiles.size()));
+  for (const TTreemapTile& t : doubled.Tiles) {
+    EXPECT_GE(t.Pixels.width(), twice.MinTile);
+    EXPECT_GE(t.Pixels.height(), twice.MinTile);
+  }
+  EXPECT_EQ(TreemapSettingsAtScale(s, 1).MinTile, s.MinTile);
 }
 
 TEST(TreemapLayout, AnEmptyOrUnscannedFolderIsAnEmptyMapWithANote) {

@@ -92,7 +92,7 @@ TEST(TreemapViewWidget, ALargeMapIsBuiltAndPaintedInSlicesIntoThePictureTheExpor
   for (size_t i = 0; i < whole.Tiles.size(); ++i) ASSERT_EQ(picture.Map.Tiles[i].Pixels, whole.Tiles[i].Pixels) << i;
 
   // The hover outline drawn on top and taken away again leaves the picture as it was.
-  const QPoint center = picture.Map.Tiles[static_cast<size_t>(picture.Map.Tiles[0].FirstChild)].Pixels.center();
+  const QPoint center = picture.Map.Tiles[static_cast<size_t>(picture.Map.Tiles[0].FirstChild())].Pixels.center();
   const int tile = picture.Map.TileAt(center);
   ASSERT_GT(tile, 0);
   const QPoint at = (QPointF(center) / view->devicePixelRatioF()).toPoint();
