@@ -5,6 +5,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <exception>
+
 namespace {
 
 std::function<int(const TMessageRequest&)>& Answerer() {
@@ -57,4 +59,12 @@ void ShowError(const QString& message, int kind, QWidget* parent) {
   request.Caption = ErrorCaption(kind);
   request.Icon = TMessageIcon::Error;
   ShowMessage(request);
+}
+
+void RunGuarded(QWidget* parent, const std::function<void()>& command) {
+  try {
+    command();
+  } catch (const std::exception& e) {
+    ShowError(QString::fromUtf8(e.what()), 2, parent);
+  }
 }

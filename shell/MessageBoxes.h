@@ -38,3 +38,7 @@ void SetMessageAnswerer(std::function<int(const TMessageRequest&)> answerer);
 // The program's error box: the error icon and an OK button, with the caption of kind (see
 // ErrorCaption in scan/Format.h).
 void ShowError(const QString& message, int kind, QWidget* parent = nullptr);
+
+// Runs a command of the window; what escapes from it is shown in the error box (kind 2) rather
+// than leaving the event loop.
+void RunGuarded(QWidget* parent, const std::function<void()>& command);

@@ -126,13 +126,7 @@ void TMainForm::SetScanning(bool on) {
   if (notReady_) FillNotReadyText();
 }
 
-void TMainForm::Guarded(const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::exception& e) {
-    ShowError(QString::fromUtf8(e.what()), 2, this);
-  }
-}
+void TMainForm::Guarded(const std::function<void()>& command) { RunGuarded(this, command); }
 
 // =============================================================================================
 // Layout

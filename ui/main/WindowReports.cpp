@@ -12,21 +12,7 @@
 
 #include <QDateTime>
 
-#include <exception>
 #include <functional>
-
-namespace {
-
-// Runs a command and shows what escaped from it in the program's error box.
-void Guarded(QWidget* parent, const std::function<void()>& command) {
-  try {
-    command();
-  } catch (const std::exception& e) {
-    ShowError(QString::fromUtf8(e.what()), 2, parent);
-  }
-}
-
-}  // namespace
 
 TWindowReports::TWindowReports(TCurrentFolder& current, IWindowServices& window, TSubfoldersPage& subfolders,
                                TPiePage& pie)
@@ -36,7 +22,7 @@ void TWindowReports::Report(bool print, bool folderInformation) {
   // The shortcut-free menu is only enabled for a folder with its record; check again all the same.
   if (!current_.Node() || !current_.Node()->Data()) return;
   QWidget* parent = window_.Window();
-  Guarded(parent, [&] {
+  RunGuarded(parent, [&] {
     const TSubfolderListReport list = BuildSubfolderListReport(*current_.Node(), current_.Path(), subfolders_.CurrentSettings());
     if (folderInformation) {
       const TFolderInfoReport info =
@@ -56,7 +42,7 @@ void TWindowReports::Report(bool print, bool folderInformation) {
 void TWindowReports::ExportPie(int how) {
   if (!current_.Node() || !current_.Node()->Data()) return;
   QWidget* parent = window_.Window();
-  Guarded(parent, [&] {
+  RunGuarded(parent, [&] {
     // The pie is drawn for the current folder on its page; show it there first, then go back.
     const int previous = window_.ShownPage();
     if (previous != pgPie) window_.ShowPage(pgPie);
