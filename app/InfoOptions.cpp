@@ -14,9 +14,13 @@ std::optional<int> AnswerInfoOption(int argc, char** argv, const char* program, 
     return 0;
   }
   if (std::strcmp(argv[1], "--version") == 0) {
-    std::printf("%s %s (build %s)\n", program, ProgramVersion().toUtf8().constData(),
-                ProgramBuildNumber().toUtf8().constData());
+    PrintVersion(program);
     return 0;
   }
   return std::nullopt;
+}
+
+void PrintVersion(const char* program) {
+  std::printf("%s %s (build %s)\n", program, ProgramVersion().toUtf8().constData(),
+              ProgramBuildNumber().toUtf8().constData());
 }

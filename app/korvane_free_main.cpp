@@ -1,6 +1,7 @@
 // korvane-free: the free-space operations without a window (trash, delete, move, archive,
 // restore), for scripts and terminals.
 
+#include "app/InfoOptions.h"
 #include "app/free/FreeCli.h"
 #include "app/free/FreeCommands.h"
 #include "platform/UserPath.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (std::strcmp(argv[1], "--version") == 0) {
-    std::printf("korvane-free %s\n", KORVANE_VERSION);
+    PrintVersion("korvane-free");
     return 0;
   }
   // Every byte of a path survives: a name that is not UTF-8 reaches the very entry it names.

@@ -17,7 +17,7 @@ for program in korvane korvane-scan korvane-free; do
   [ -x "$prefix/bin/$program" ] || fail "$program is not installed in $prefix/bin"
   version=$("$prefix/bin/$program" --version) || fail "$program --version exits with an error"
   case $version in
-    "$program 3.0.1"*) ;;
+    "$program 3.0.1 (build "[0-9]*")") ;;
     *) fail "$program --version says: $version" ;;
   esac
   "$prefix/bin/$program" --help | head -n 1 | grep -q "^usage: $program" || fail "$program --help"
