@@ -291,7 +291,7 @@ TOpResult EmptyTrash(const std::vector<TTrashFolder>& folders, TOpContext& conte
     order.reserve(trash.Items.size());
     for (const TTrashItem& item : trash.Items) order.push_back(&item);
     std::sort(order.begin(), order.end(), [](const TTrashItem* a, const TTrashItem* b) { return a->Inode < b->Inode; });
-    std::vector<size_t> orphanItems;  // named by name, as the measure names them
+    std::vector<size_t> orphanItems;  // reported in name order, as the measure reports them
     for (const TTrashItem* itemAt : order) {
       const TTrashItem& item = *itemAt;
       if (context.Cancelled()) break;

@@ -9,18 +9,16 @@
 #include "scan/VolumeInfo.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ModalDialogs.h"
-#include "ui/main/FolderTreeModel.h"
-#include "ui/main/MainForm.h"
+#include "config/Settings.h"
+#include "ui/main/CurrentFolder.h"
 #include "ui/main/SnapshotListBox.h"
-#include "ui/main/SubfoldersPage.h"
+#include "ui/main/WindowServices.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QFile>
 #include <QMenu>
-#include <QStatusBar>
 #include <QTimer>
-#include <QTreeView>
 
 #include <memory>
 #include <optional>
@@ -40,8 +38,9 @@ QString HostRootOf(const TScanSession& session, QChar letter) {
 
 }  // namespace
 
-THistoryCommands::THistoryCommands(TMainForm& form, QMenu* fileMenu, QMenu* reportsMenu, QMenu* printMenu)
-    : QObject(&form), form_(form) {
+THistoryCommands::THistoryCommands(TScanSession& session, TCurrentFolder& current, TSettings& settings,
+                                   IWindowServices& window, QMenu* fileMenu, QMenu* reportsMenu, QMenu* printMenu)
+    : QObject(window.Window()), session_(session), current_(current), settings_(settings), window_(window) {
   auto action = [this](const QString& text, const char* name, const QString& tip) {
     auto* a = new QAction(text, this);
     a->setObjectName(QLatin1String(name));
@@ -79,12 +78,11 @@ THistoryCommands::THistoryCommands(TMainForm& form, QMenu* fileMenu, QMenu* repo
     connect(menu, &QMenu::aboutToShow, this, &THistoryCommands::UpdateActions);
   }
 
-  TScanSession& session = form_.Session();
-  connect(&session, &TScanSession::ScanStarted, this, &THistoryCommands::ScanStarted);
-  connect(&session, &TScanSession::ScanFinished, this, &THistoryCommands::ScanFinished);
+  connect(&session_, &TScanSession::ScanStarted, this, &THistoryCommands::ScanStarted);
+  connect(&session_, &TScanSession::ScanFinished, this, &THistoryCommands::ScanFinished);
   // Nodes went or came: the marks go at once (they may name freed nodes), and the comparison is
   // made again once the change is over (a rescan of a drive takes its node out first, then scans).
-  connect(&session, &TScanSession::TreeChanged, this, [this] {
+  connect(&session_, &TScanSession::TreeChanged, this, [this] {
     if (!comparison_) return;
     ShowComparison(nullptr);
     QTimer::singleShot(0, this, &THistoryCommands::RefreshComparison);
@@ -95,14 +93,14 @@ THistoryCommands::THistoryCommands(TMainForm& form, QMenu* fileMenu, QMenu* repo
 // that is gone.
 THistoryCommands::~THistoryCommands() = default;
 
-QString THistoryCommands::StoreName() const { return form_.Settings()->HistoryStore.trimmed(); }
+QString THistoryCommands::StoreName() const { return settings_->HistoryStore.trimmed(); }
 
 void THistoryCommands::UpdateActions() {
-  const TDriveRecInfo* drive = form_.Current().Drive().isNull() ? nullptr : form_.Session().Drive(form_.Current().Drive());
-  const bool scanned = !form_.Session().Scanning() && drive && drive->Node && drive->Node->Data();
+  const TDriveRecInfo* drive = current_.Drive().isNull() ? nullptr : session_.Drive(current_.Drive());
+  const bool scanned = !session_.Scanning() && drive && drive->Node && drive->Node->Data();
   save_->setEnabled(scanned && jobs_.Running() == 0);
   compare_->setEnabled(scanned && !loading_);
-  const bool comparing = comparison_ && !form_.Session().Scanning();
+  const bool comparing = comparison_ && !session_.Scanning();
   endCompare_->setEnabled(comparing);
   reportChanged_->setEnabled(comparing);
   printChanged_->setEnabled(comparing);
@@ -111,16 +109,16 @@ void THistoryCommands::UpdateActions() {
 void THistoryCommands::SaveSnapshot() {
   UpdateActions();
   if (!save_->isEnabled()) return;
-  SaveDriveSnapshot(form_.Current().Drive(), false);
+  SaveDriveSnapshot(current_.Drive(), false);
 }
 
 void THistoryCommands::SaveDriveSnapshot(QChar letter, bool quiet) {
-  const TDriveRecInfo* drive = form_.Session().Drive(letter);
+  const TDriveRecInfo* drive = session_.Drive(letter);
   if (!drive || !drive->Node || !drive->Node->Data()) return;
   // Taken here, on the window's thread, where the tree lives; the worker gets a copy.
   TSnapshot snap = SnapshotOfTree(drive->Node);
   snap.Info.DrivePath = NodePath(drive->Node);
-  snap.Info.HostRoot = HostRootOf(form_.Session(), letter);
+  snap.Info.HostRoot = HostRootOf(session_, letter);
   // A scan file's snapshot is of the time the file was written.
   if (drive->Loaded && drive->Loaded->Time.isValid()) snap.Info.Time = drive->Loaded->Time;
   snap.Info.ClusterSize = drive->ClusterSize;
@@ -134,7 +132,7 @@ void THistoryCommands::SaveDriveSnapshot(QChar letter, bool quiet) {
   };
   auto outcome = std::make_shared<TOutcome>();
   save_->setEnabled(false);
-  form_.statusBar()->showMessage(QStringLiteral("Saving a snapshot of %1...").arg(drivePath));
+  window_.ShowStatusMessage(QStringLiteral("Saving a snapshot of %1...").arg(drivePath), 0);
   jobs_.Run(
       StoreName(),
       [outcome, snap = std::move(snap)](THistoryStore* store, const QString& error, const QString& notice) {
@@ -150,16 +148,16 @@ void THistoryCommands::SaveDriveSnapshot(QChar letter, bool quiet) {
       [this, outcome, drivePath, quiet] {
         UpdateActions();
         if (!outcome->Notice.isEmpty())
-          ShowMessage({&form_, outcome->Notice, SaveCaption, TMessageIcon::Warning, mbOK, mbOK});
+          ShowMessage({window_.Window(), outcome->Notice, SaveCaption, TMessageIcon::Warning, mbOK, mbOK});
         if (!outcome->Id) {
-          form_.statusBar()->clearMessage();
+          window_.ClearStatusMessage();
           const QString text = quiet ? QStringLiteral("The snapshot of %1 after its scan was not saved: %2\n\n"
                                                       "(Options: \"Save a snapshot after every scan of a whole drive\".)")
                                      : QStringLiteral("The snapshot of %1 was not saved: %2");
-          ShowMessage({&form_, text.arg(drivePath, outcome->Error), SaveCaption, TMessageIcon::Error, mbOK, mbOK});
+          ShowMessage({window_.Window(), text.arg(drivePath, outcome->Error), SaveCaption, TMessageIcon::Error, mbOK, mbOK});
           return;
         }
-        form_.statusBar()->showMessage(
+        window_.ShowStatusMessage(
             QStringLiteral("Snapshot %1 of %2 saved in %3").arg(*outcome->Id).arg(drivePath, outcome->Where), 15000);
       });
 }
@@ -167,8 +165,8 @@ void THistoryCommands::SaveDriveSnapshot(QChar letter, bool quiet) {
 QString THistoryCommands::RootPathOf(const TSnapshotInfo& info) const {
   if (info.HostRoot.isEmpty()) return {};
   // On a drive loaded from a scan file, the folders of the machine the file comes from.
-  const QChar letter = form_.Current().Drive();
-  if (const TLoadedScanInfo* loaded = letter.isNull() ? nullptr : form_.Session().LoadedScan(letter)) {
+  const QChar letter = current_.Drive();
+  if (const TLoadedScanInfo* loaded = letter.isNull() ? nullptr : session_.LoadedScan(letter)) {
     const QString root = QString(letter) + QStringLiteral(":\\");
     if (info.HostRoot == loaded->HostRoot) return root;
     const QString below = loaded->HostRoot.endsWith(QLatin1Char('/')) ? loaded->HostRoot : loaded->HostRoot + QLatin1Char('/');
@@ -182,12 +180,12 @@ QString THistoryCommands::RootPathOf(const TSnapshotInfo& info) const {
 void THistoryCommands::CompareWithSnapshot() {
   UpdateActions();
   if (!compare_->isEnabled()) return;
-  const QChar letter = form_.Current().Drive();
-  const QString hostRoot = HostRootOf(form_.Session(), letter);
+  const QChar letter = current_.Drive();
+  const QString hostRoot = HostRootOf(session_, letter);
   if (hostRoot.isEmpty()) return;
   const QString below = hostRoot.endsWith(QLatin1Char('/')) ? hostRoot : hostRoot + QLatin1Char('/');
   // The snapshots of this drive's folder and of folders in it, from any machine.
-  TSnapshotListBox box(TSnapshotListBox::Pick, jobs_, StoreName(), &form_, [hostRoot, below](const TSnapshotInfo& info) {
+  TSnapshotListBox box(TSnapshotListBox::Pick, jobs_, StoreName(), window_.Window(), [hostRoot, below](const TSnapshotInfo& info) {
     return info.HostRoot == hostRoot || info.HostRoot.startsWith(below);
   });
   if (RunModalDialog(box) != QDialog::Accepted) return;
@@ -202,7 +200,7 @@ void THistoryCommands::CompareWith(const TSnapshotInfo& info) {
   auto outcome = std::make_shared<TOutcome>();
   loading_ = true;
   UpdateActions();
-  form_.statusBar()->showMessage(QStringLiteral("Reading snapshot %1...").arg(info.Id));
+  window_.ShowStatusMessage(QStringLiteral("Reading snapshot %1...").arg(info.Id), 0);
   const int64_t id = info.Id;
   jobs_.Run(
       StoreName(),
@@ -216,10 +214,10 @@ void THistoryCommands::CompareWith(const TSnapshotInfo& info) {
       },
       [this, outcome, info] {
         loading_ = false;
-        form_.statusBar()->clearMessage();
+        window_.ClearStatusMessage();
         UpdateActions();
         auto fail = [this](const QString& text) {
-          ShowMessage({&form_, text, CompareCaption, TMessageIcon::Error, mbOK, mbOK});
+          ShowMessage({window_.Window(), text, CompareCaption, TMessageIcon::Error, mbOK, mbOK});
         };
         if (!outcome->Snapshot) {
           fail(QStringLiteral("Snapshot %1 could not be read: %2").arg(info.Id).arg(outcome->Error));
@@ -227,8 +225,8 @@ void THistoryCommands::CompareWith(const TSnapshotInfo& info) {
         }
         // The tree as it is now: a scan may have started or ended meanwhile.
         const QString rootPath = RootPathOf(info);
-        TTreeNode* root = rootPath.isEmpty() ? nullptr : form_.Session().FindFolder(rootPath);
-        if (form_.Session().Scanning() || !root || !root->Data()) {
+        TTreeNode* root = rootPath.isEmpty() ? nullptr : session_.FindFolder(rootPath);
+        if (session_.Scanning() || !root || !root->Data()) {
           fail(QStringLiteral("The folder of snapshot %1 (%2) is not in the folder tree with a complete scan.")
                    .arg(info.Id)
                    .arg(info.HostRoot));
@@ -239,7 +237,7 @@ void THistoryCommands::CompareWith(const TSnapshotInfo& info) {
         ShowComparison(comparison_.get());
         UpdateActions();
         const TTreeComparison::TCounts counts = comparison_->Counts();
-        form_.statusBar()->showMessage(
+        window_.ShowStatusMessage(
             QStringLiteral("Since snapshot %1: %2 in total; %3 folders grown, %4 shrunk, %5 new, %6 gone")
                 .arg(info.Id)
                 .arg(SignedSizeText(comparison_->Result().TotalChange))
@@ -258,18 +256,16 @@ void THistoryCommands::EndComparison() {
 }
 
 void THistoryCommands::ShowComparison(const TTreeComparison* comparison) {
-  form_.Model().SetComparison(comparison);
-  if (auto* tree = form_.findChild<QTreeView*>(QStringLiteral("FolderTree"))) tree->viewport()->update();
-  if (auto* page = form_.findChild<TSubfoldersPage*>()) page->SetComparison(comparison);
+  window_.ShowComparison(comparison);
 }
 
 void THistoryCommands::RefreshComparison() {
-  if (!comparison_ || form_.Session().Scanning()) return;
-  TTreeNode* root = form_.Session().FindFolder(comparison_->RootPath());
+  if (!comparison_ || session_.Scanning()) return;
+  TTreeNode* root = session_.FindFolder(comparison_->RootPath());
   if (!root || !root->Data()) {
     const QString path = comparison_->RootPath();
     EndComparison();
-    form_.statusBar()->showMessage(
+    window_.ShowStatusMessage(
         QStringLiteral("The comparison with the snapshot ended: %1 is no longer in the folder tree.").arg(path), 15000);
     return;
   }
@@ -280,8 +276,8 @@ void THistoryCommands::RefreshComparison() {
 
 void THistoryCommands::ScanStarted() {
   drivesBeforeScan_.clear();
-  for (const QChar letter : form_.Session().ScannedDrives()) {
-    const TDriveRecInfo* drive = form_.Session().Drive(letter);
+  for (const QChar letter : session_.ScannedDrives()) {
+    const TDriveRecInfo* drive = session_.Drive(letter);
     if (drive && drive->Node) drivesBeforeScan_ += letter;
   }
   // The scan replaces nodes: the marks go until it ends.
@@ -290,22 +286,22 @@ void THistoryCommands::ScanStarted() {
 
 void THistoryCommands::ScanFinished(bool aborted) {
   RefreshComparison();
-  if (aborted || !form_.Settings()->SaveSnapshotAfterScan) return;
-  for (const QChar letter : form_.Session().ScannedDrives()) {
+  if (aborted || !settings_->SaveSnapshotAfterScan) return;
+  for (const QChar letter : session_.ScannedDrives()) {
     if (drivesBeforeScan_.contains(letter)) continue;
     SaveDriveSnapshot(letter, true);
   }
 }
 
 void THistoryCommands::ManageSnapshots() {
-  TSnapshotListBox box(TSnapshotListBox::Manage, jobs_, StoreName(), &form_);
+  TSnapshotListBox box(TSnapshotListBox::Manage, jobs_, StoreName(), window_.Window());
   RunModalDialog(box);
 }
 
 void THistoryCommands::ReportWhatChanged(bool print) {
   UpdateActions();
-  if (!comparison_ || form_.Session().Scanning()) return;
+  if (!comparison_ || session_.Scanning()) return;
   const TChangeReport report = BuildChangeReport(*comparison_, QDateTime::currentDateTime());
-  if (print) cmdFilePrintWhatChanged(&form_, report);
-  else cmdFileReportWhatChanged(&form_, report);
+  if (print) cmdFilePrintWhatChanged(window_.Window(), report);
+  else cmdFileReportWhatChanged(window_.Window(), report);
 }

@@ -15,17 +15,21 @@
 
 #include <memory>
 
+class IWindowServices;
 class QAction;
 class QMenu;
-class TMainForm;
+class TCurrentFolder;
+class TScanSession;
+class TSettings;
 
 class THistoryCommands : public QObject {
   Q_OBJECT
 
 public:
   // Adds its items to the end of fileMenu and the What Changed items to the reports and print
-  // menus (when given); lives as long as the form.
-  THistoryCommands(TMainForm& form, QMenu* fileMenu, QMenu* reportsMenu = nullptr, QMenu* printMenu = nullptr);
+  // menus (when given); lives as long as the window (its child).
+  THistoryCommands(TScanSession& session, TCurrentFolder& current, TSettings& settings, IWindowServices& window,
+                   QMenu* fileMenu, QMenu* reportsMenu = nullptr, QMenu* printMenu = nullptr);
   ~THistoryCommands() override;
 
   QAction* SaveSnapshotAction() const { return save_; }
@@ -58,7 +62,10 @@ private:
   // The drive path the snapshot's host folder has now; empty when it is on no drive.
   QString RootPathOf(const TSnapshotInfo& info) const;
 
-  TMainForm& form_;
+  TScanSession& session_;
+  TCurrentFolder& current_;
+  TSettings& settings_;
+  IWindowServices& window_;
   QAction* save_ = nullptr;
   QAction* compare_ = nullptr;
   QAction* endCompare_ = nullptr;

@@ -339,8 +339,8 @@ void TMainForm::BuildMenus() {
   mnuFile->addSeparator();
   mnuFile->addAction(cmdFileSelectFolder);
   mnuFile->addAction(cmdFileRestoreCompressedFolders);
-  scanFiles_ = new TScanFileCommands(*this, mnuFile, cmdFileRestoreCompressedFolders);
-  new THistoryCommands(*this, mnuFile, cmdFileReports, cmdFilePrint);
+  scanFiles_ = new TScanFileCommands(*session_, *scans_, *this, mnuFile, cmdFileRestoreCompressedFolders);
+  new THistoryCommands(*session_, current_, settings_, *this, mnuFile, cmdFileReports, cmdFilePrint);
   mnuFile->addSeparator();
   mnuFile->addAction(cmdFileExit);
   connect(mnuFile, &QMenu::aboutToShow, this, [this] { FileMenuOpening(); });

@@ -143,6 +143,9 @@ private:
   void ShowSectionWasted(int share, const QString& text) override;
   void ShowTreeBarChart() override;
   void SetStatusText(int panel, const QString& text) override;
+  void ShowStatusMessage(const QString& text, int timeoutMs) override;
+  void ClearStatusMessage() override;
+  void ShowComparison(const TTreeComparison* comparison) override;
   void ShowSectionSizeWindow(bool visible) override;
   // The context menu of a folder (node) or of a file of the current folder (no node) at a point
   // of control; brings the tree up to date when the item went away.

@@ -13,6 +13,7 @@
 #include "ui/main/CleanUpPage.h"
 #include "ui/main/FolderInfoPage.h"
 #include "ui/main/FolderPie.h"
+#include "ui/main/FolderTreeModel.h"
 #include "ui/main/FreeSpaceCommands.h"
 #include "ui/main/MainFormInternal.h"
 #include "ui/main/SubfoldersPage.h"
@@ -24,7 +25,9 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QTabWidget>
+#include <QTreeView>
 #include <QVariant>
 
 #include <algorithm>
@@ -33,6 +36,16 @@ using MainFormInternal::RootOf;
 
 void TMainForm::SetStatusText(int panel, const QString& text) {
   (panel == 0 ? StatusPanel0 : StatusPanel1)->setText(text);
+}
+
+void TMainForm::ShowStatusMessage(const QString& text, int timeoutMs) { statusBar()->showMessage(text, timeoutMs); }
+
+void TMainForm::ClearStatusMessage() { statusBar()->clearMessage(); }
+
+void TMainForm::ShowComparison(const TTreeComparison* comparison) {
+  model_->SetComparison(comparison);
+  if (FolderTree) FolderTree->viewport()->update();
+  if (SubfoldersPage) SubfoldersPage->SetComparison(comparison);
 }
 
 void TMainForm::ShowSectionSizeWindow(bool visible) {

@@ -9,7 +9,7 @@
 #include "scan/VolumeInfo.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ModalDialogs.h"
-#include "ui/main/MainForm.h"
+#include "ui/main/WindowServices.h"
 
 #include <QAction>
 #include <QDir>
@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMenu>
-#include <QStatusBar>
 
 namespace {
 
@@ -53,7 +52,9 @@ struct TScanFileCommands::TRead {
   qint64 ReadMs = 0;
 };
 
-TScanFileCommands::TScanFileCommands(TMainForm& form, QMenu* fileMenu, QAction* before) : QObject(&form), form_(form) {
+TScanFileCommands::TScanFileCommands(TScanSession& session, TScanQueue& scans, IWindowServices& window, QMenu* fileMenu,
+                                     QAction* before)
+    : QObject(window.Window()), session_(session), scans_(scans), window_(window) {
   pool_.setMaxThreadCount(1);
   open_ = new QAction(QStringLiteral("&Open Scan File..."), this);
   open_->setObjectName(QStringLiteral("cmdFileOpenScanFile"));
@@ -63,7 +64,7 @@ TScanFileCommands::TScanFileCommands(TMainForm& form, QMenu* fileMenu, QAction* 
   connect(open_, &QAction::triggered, this, &TScanFileCommands::OpenScanFileDialog);
   connect(fileMenu, &QMenu::aboutToShow, this, &TScanFileCommands::UpdateAction);
   // A file read while a scan ran goes into the tree once the scans have ended.
-  connect(&form_.Scans(), &TScanQueue::BecameIdle, this, &TScanFileCommands::AddWhenIdle);
+  connect(&scans_, &TScanQueue::BecameIdle, this, &TScanFileCommands::AddWhenIdle);
 }
 
 TScanFileCommands::~TScanFileCommands() {
@@ -71,12 +72,12 @@ TScanFileCommands::~TScanFileCommands() {
   pool_.waitForDone();
 }
 
-void TScanFileCommands::UpdateAction() { open_->setEnabled(FreeLoadedLetters(form_.Session()) > 0); }
+void TScanFileCommands::UpdateAction() { open_->setEnabled(FreeLoadedLetters(session_) > 0); }
 
 void TScanFileCommands::OpenScanFileDialog() {
   QString file;
   {
-    QFileDialog dialog(&form_, Caption, QDir::homePath());
+    QFileDialog dialog(window_.Window(), Caption, QDir::homePath());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setNameFilters({QStringLiteral("Scan files (ncdu, gdu) (*.json)"), QStringLiteral("All files (*)")});
@@ -89,8 +90,8 @@ void TScanFileCommands::OpenScanFileDialog() {
 void TScanFileCommands::OpenScanFile(const QString& file) {
   // Refused at once when both letters are taken; a file being read keeps none (it may turn out
   // not to be an export), so one read meanwhile may still find them taken when it is done.
-  if (FreeLoadedLetters(form_.Session()) == 0) {
-    ShowMessage({&form_,
+  if (FreeLoadedLetters(session_) == 0) {
+    ShowMessage({window_.Window(),
                  QStringLiteral("%1 cannot be opened: two scan files are open already (drives A: and B:). Take one "
                                 "out of the tree (File > Remove from Tree) and open it again.")
                      .arg(file),
@@ -98,7 +99,7 @@ void TScanFileCommands::OpenScanFile(const QString& file) {
     return;
   }
   ++pending_;
-  form_.statusBar()->showMessage(QStringLiteral("Reading scan file %1...").arg(file));
+  window_.ShowStatusMessage(QStringLiteral("Reading scan file %1...").arg(file), 0);
   pool_.start([this, file] {
     QElapsedTimer timer;
     timer.start();
@@ -119,14 +120,14 @@ void TScanFileCommands::OpenScanFile(const QString& file) {
 void TScanFileCommands::AddWhenIdle() {
   while (!ready_.empty()) {
     // The tree does not change while a scan walks it; BecameIdle brings the rest.
-    if (form_.Session().Scanning() || !form_.ScansIdle()) return;
+    if (session_.Scanning() || !scans_.Idle()) return;
     const std::shared_ptr<TRead> read = ready_.front();
     ready_.pop_front();
     --pending_;
     const TNcduScan& scan = *read->Scan;
     if (scan.Folders.empty()) {
-      form_.statusBar()->clearMessage();
-      ShowMessage({&form_,
+      window_.ClearStatusMessage();
+      ShowMessage({window_.Window(),
                    QStringLiteral("%1 could not be opened as a scan file (an ncdu or gdu JSON export):\n\n%2")
                        .arg(read->File, scan.Error.isEmpty() ? QStringLiteral("it lists no folder.") : scan.Error),
                    Caption, TMessageIcon::Error, mbOK, mbOK});
@@ -135,19 +136,19 @@ void TScanFileCommands::AddWhenIdle() {
     }
     QElapsedTimer timer;
     timer.start();
-    TDriveRecInfo* drive = AddNcduDrive(form_.Session(), scan, QFileInfo(read->File).absoluteFilePath());
+    TDriveRecInfo* drive = AddNcduDrive(session_, scan, QFileInfo(read->File).absoluteFilePath());
     const qint64 buildMs = timer.elapsed();
     if (!drive) {
-      form_.statusBar()->clearMessage();
-      ShowMessage({&form_,
+      window_.ClearStatusMessage();
+      ShowMessage({window_.Window(),
                    QStringLiteral("%1 could not be opened: two scan files are open already (drives A: and B:).").arg(read->File),
                    Caption,
                    TMessageIcon::Warning, mbOK, mbOK});
       emit Done(false);
       continue;
     }
-    form_.SelectNode(drive->Node);
-    form_.statusBar()->showMessage(QStringLiteral("Drive %1: is the %2, loaded for viewing: %3 folders (read in %4 ms, "
+    window_.SelectNode(drive->Node);
+    window_.ShowStatusMessage(QStringLiteral("Drive %1: is the %2, loaded for viewing: %3 folders (read in %4 ms, "
                                                   "shown in %5 ms). It cannot be rescanned or changed.")
                                        .arg(QChar::fromLatin1(drive->Letter))
                                        .arg(LoadedScanDescription(*drive->Loaded))
@@ -156,7 +157,7 @@ void TScanFileCommands::AddWhenIdle() {
                                        .arg(buildMs),
                                    60000);
     if (!scan.Complete)
-      ShowMessage({&form_,
+      ShowMessage({window_.Window(),
                    QStringLiteral("%1 is damaged or cut short: %2\n\nThe %3 folders read before that are shown as drive "
                                   "%4:, marked incomplete; their figures may be too small.")
                        .arg(read->File, scan.Error)

@@ -13,10 +13,11 @@
 #include <deque>
 #include <memory>
 
+class IWindowServices;
 class QAction;
 class QMenu;
 class QWidget;
-class TMainForm;
+class TScanQueue;
 class TScanSession;
 struct TNcduScan;
 
@@ -33,8 +34,9 @@ class TScanFileCommands : public QObject {
 
 public:
   // Puts File > Open Scan File... before `before` in fileMenu (at the end when null); lives as
-  // long as the form.
-  TScanFileCommands(TMainForm& form, QMenu* fileMenu, QAction* before = nullptr);
+  // long as the window (its child).
+  TScanFileCommands(TScanSession& session, TScanQueue& scans, IWindowServices& window, QMenu* fileMenu,
+                    QAction* before = nullptr);
   ~TScanFileCommands() override;
 
   QAction* OpenAction() const { return open_; }
@@ -55,7 +57,9 @@ private:
   void AddWhenIdle();
   void UpdateAction();
 
-  TMainForm& form_;
+  TScanSession& session_;
+  TScanQueue& scans_;
+  IWindowServices& window_;
   QAction* open_ = nullptr;
   QThreadPool pool_;
   struct TRead;

@@ -6,17 +6,21 @@
 #include "scan/PathFunctions.h"
 #include "scan/ScanQueue.h"
 #include "scan/ScanSession.h"
+#include "scan/VolumeInfo.h"
 #include "shell/MessageBoxes.h"
 #include "tests/config/RegistryScope.h"
 #include "tests/support/Fixture.h"
 #include "ui/main/CurrentFolder.h"
 #include "ui/main/PageHost.h"
 #include "ui/main/ScanCommands.h"
+#include "ui/main/ScanFileCommands.h"
 #include "ui/main/WindowScanHost.h"
 #include "ui/main/WindowServices.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QMenu>
 #include <QStringList>
 #include <QWidget>
 
@@ -58,8 +62,13 @@ public:
   int ShownPage() const override { return page_; }
   void ShowPage(int page) override { page_ = page; }
   void RebuildDriveList() override {}
+  void ShowStatusMessage(const QString& text, int) override { message = text; }
+  void ClearStatusMessage() override { message.clear(); }
+  void ShowComparison(const TTreeComparison* comparison) override { compared = comparison; }
 
   QString status;
+  QString message;
+  const TTreeComparison* compared = nullptr;
   QStringList revealed;
   int shownAgain = 0;
   int pagesCleared = 0;
@@ -175,3 +184,29 @@ TEST_F(ScanCommands, WhatCannotBeReachedIsSaidAndStartsNoScan) {
 }
 
 }  // namespace
+
+// The scan file commands stand on the same services: an ncdu export opens as drive A: and is
+// selected, with the figures it holds, and no window is needed for it.
+TEST_F(ScanCommands, AScanFileOpensAsADriveOfItsOwnWithoutAWindow) {
+  const QString file = QString::fromLocal8Bit(tree.Path("srv.json"));
+  QFile out(file);
+  ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+  out.write(R"([1,2,{"progname":"ncdu","progver":"1.18","timestamp":1765400000},
+[{"name":"/srv"},{"name":"a.bin","asize":7000,"dsize":8192},
+[{"name":"sub"},{"name":"b.bin","asize":500,"dsize":4096}]]])");
+  out.close();
+  QMenu menu;
+  TScanFileCommands files(session, scans, window, &menu);
+  files.OpenScanFile(file);
+  QDeadlineTimer deadline(30000);
+  while (files.Pending() > 0 && !deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_EQ(files.Pending(), 0) << "the file was not read";
+  const TDriveRecInfo* drive = session.Drive(QLatin1Char('A'));
+  ASSERT_TRUE(drive && drive->Node);
+  EXPECT_EQ(window.SelectedNode(), drive->Node);
+  EXPECT_EQ(current.Path(), NodePath(drive->Node));
+  ASSERT_TRUE(drive->Node->Data());
+  EXPECT_EQ(drive->Node->Data()->TotalSize, 7500);
+  EXPECT_TRUE(window.message.startsWith(QStringLiteral("Drive A: is the "))) << window.message.toStdString();
+  EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+}
