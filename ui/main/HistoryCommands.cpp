@@ -1,5 +1,6 @@
 #include "ui/main/HistoryCommands.h"
 
+#include "config/Settings.h"
 #include "platform/DriveTable.h"
 #include "reports/ChangeReport.h"
 #include "reports/print/ChangeReportCommands.h"
@@ -9,7 +10,6 @@
 #include "scan/VolumeInfo.h"
 #include "shell/MessageBoxes.h"
 #include "shell/ModalDialogs.h"
-#include "config/Settings.h"
 #include "ui/main/CurrentFolder.h"
 #include "ui/main/SnapshotListBox.h"
 #include "ui/main/WindowServices.h"
@@ -84,7 +84,7 @@ THistoryCommands::THistoryCommands(TScanSession& session, TCurrentFolder& curren
   // made again once the change is over (a rescan of a drive takes its node out first, then scans).
   connect(&session_, &TScanSession::TreeChanged, this, [this] {
     if (!comparison_) return;
-    ShowComparison(nullptr);
+    window_.ShowComparison(nullptr);
     QTimer::singleShot(0, this, &THistoryCommands::RefreshComparison);
   });
 }
@@ -232,9 +232,9 @@ void THistoryCommands::CompareWith(const TSnapshotInfo& info) {
                    .arg(info.HostRoot));
           return;
         }
-        ShowComparison(nullptr);
+        window_.ShowComparison(nullptr);
         comparison_ = std::make_unique<TTreeComparison>(std::move(*outcome->Snapshot), root, NodePath(root));
-        ShowComparison(comparison_.get());
+        window_.ShowComparison(comparison_.get());
         UpdateActions();
         const TTreeComparison::TCounts counts = comparison_->Counts();
         window_.ShowStatusMessage(
@@ -250,13 +250,9 @@ void THistoryCommands::CompareWith(const TSnapshotInfo& info) {
 }
 
 void THistoryCommands::EndComparison() {
-  ShowComparison(nullptr);
+  window_.ShowComparison(nullptr);
   comparison_.reset();
   UpdateActions();
-}
-
-void THistoryCommands::ShowComparison(const TTreeComparison* comparison) {
-  window_.ShowComparison(comparison);
 }
 
 void THistoryCommands::RefreshComparison() {
@@ -269,9 +265,9 @@ void THistoryCommands::RefreshComparison() {
         QStringLiteral("The comparison with the snapshot ended: %1 is no longer in the folder tree.").arg(path), 15000);
     return;
   }
-  ShowComparison(nullptr);
+  window_.ShowComparison(nullptr);
   comparison_->Rebuild(root);
-  ShowComparison(comparison_.get());
+  window_.ShowComparison(comparison_.get());
 }
 
 void THistoryCommands::ScanStarted() {
@@ -281,7 +277,7 @@ void THistoryCommands::ScanStarted() {
     if (drive && drive->Node) drivesBeforeScan_ += letter;
   }
   // The scan replaces nodes: the marks go until it ends.
-  if (comparison_) ShowComparison(nullptr);
+  if (comparison_) window_.ShowComparison(nullptr);
 }
 
 void THistoryCommands::ScanFinished(bool aborted) {

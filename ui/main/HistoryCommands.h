@@ -57,8 +57,6 @@ private:
   void ScanFinished(bool aborted);
   // Compares again with the tree as it is now, or ends the comparison when its folder has gone.
   void RefreshComparison();
-  // Shows the comparison (or none) in the tree and the subfolder list.
-  void ShowComparison(const TTreeComparison* comparison);
   // The drive path the snapshot's host folder has now; empty when it is on no drive.
   QString RootPathOf(const TSnapshotInfo& info) const;
 
