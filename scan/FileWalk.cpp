@@ -75,6 +75,11 @@ bool TFileWalk::Run(const QString& drivePath, const TVisitor& visitor, const TPr
   TReadAhead::TOptions options;
   options.Workers = workers_ >= 0 ? workers_ : TReadAhead::DefaultWorkers();
   options.KeepFiles = true;
+  // A walk keeps nothing of what it has visited, so the listings read ahead are all it holds:
+  // a few megabytes let the workers run thousands of folders ahead instead of stopping for the
+  // visitor every few hundred (measured: a tenth off the walk's time on two cores).
+  options.Budget = 4u << 20;
+  options.FdBudget = TReadAhead::DefaultFdBudget();
   {
     THostDir dir;
     THostLocation loc;

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -45,6 +47,9 @@ constexpr size_t CloseBatch = 32;
 // Freed listings kept for the next folders, with their arrays (small ones only).
 constexpr size_t MaxSpare = 128;
 constexpr size_t MaxSpareBytes = 4096;
+// Out of descriptors while other threads read: tries, and the wait between two.
+constexpr int StarvedRetries = 5000;
+constexpr auto StarvedWait = std::chrono::microseconds(200);
 
 // Sizes a listing's arrays for the entries of the first batch getdents64 returned (most folders
 // come in one batch), so that they are allocated once rather than grown entry by entry. Without
@@ -67,6 +72,22 @@ void ReserveFor(TFolderListing& listing, const char* batch, size_t bytes, bool k
   listing.Entries.reserve(entries);
   listing.Names.reserve(names);
   if (keepFiles) listing.Linked.reserve(entries - folders);
+}
+
+// Closes the descriptors of fds (and empties it): each run of consecutive numbers with one
+// close_range. Only descriptors of the list are in a run, so nothing else of the process is closed.
+void CloseAll(std::vector<int>& fds) {
+  std::sort(fds.begin(), fds.end());
+  for (size_t i = 0; i < fds.size();) {
+    size_t j = i + 1;
+    while (j < fds.size() && fds[j] == fds[j - 1] + 1) ++j;
+    const auto first = static_cast<unsigned>(fds[i]);
+    const auto last = static_cast<unsigned>(fds[j - 1]);
+    if (first == last || ::close_range(first, last, 0) != 0)
+      for (size_t k = i; k < j; ++k) ::close(fds[k]);
+    i = j;
+  }
+  fds.clear();
 }
 
 constexpr unsigned StatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_ATIME | STATX_MTIME | STATX_NLINK | STATX_INO;
@@ -99,6 +120,12 @@ int TReadAhead::DefaultWorkers() {
   double load = 0;
   if (cores > 0 && ::getloadavg(&load, 1) == 1 && load >= static_cast<double>(cores)) return 0;
   return static_cast<int>(std::clamp<unsigned>(cores > 1 ? cores - 1 : 1, 1, MaxWorkers));
+}
+
+int TReadAhead::DefaultFdBudget() {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return 1024;
+  return static_cast<int>(std::clamp<rlim_t>(lim.rlim_cur / 4, 16, 4096));
 }
 
 TReadAhead::TReadAhead(int rootFd, bool rootUnreadable, const TMountsBelow::Node* rootMounts,
@@ -249,36 +276,66 @@ void TReadAhead::CloseFdLocked(TFolderListing* listing) {
   --openFds_;
 }
 
-void TReadAhead::CloseLaterLocked(int fd) {
-  closing_.push_back(fd);
-  if (closing_.size() >= CloseBatch) FlushClosesLocked();
+void TReadAhead::CloseLaterLocked(int fd) { closing_.push_back(fd); }
+
+void TReadAhead::TakeClosesLocked(TWakes& wakes) {
+  if (closing_.size() < CloseBatch || !wakes.Close.empty()) return;
+  std::swap(closing_, wakes.Close);
+  closesUnderWay_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void TReadAhead::FlushClosesLocked() {
-  std::sort(closing_.begin(), closing_.end());
-  for (size_t i = 0; i < closing_.size();) {
-    // Only descriptors of this list are in the run, so nothing else of the process is closed.
-    size_t j = i + 1;
-    while (j < closing_.size() && closing_[j] == closing_[j - 1] + 1) ++j;
-    const auto first = static_cast<unsigned>(closing_[i]);
-    const auto last = static_cast<unsigned>(closing_[j - 1]);
-    if (first == last || ::close_range(first, last, 0) != 0)
-      for (size_t k = i; k < j; ++k) ::close(closing_[k]);
-    i = j;
+  CloseAll(closing_);
+  // A batch handed out is being closed by its thread right now (without the lock): wait for it,
+  // so that whoever ran out of descriptors finds them free.
+  while (closesUnderWay_.load(std::memory_order_acquire) > 0) std::this_thread::yield();
+}
+
+void TReadAhead::ShedFdsLocked() {
+  // The descriptors held for subfolders still to be opened are only a saving: such a folder is
+  // opened again by name when needed. Those some thread opens a folder from right now stay.
+  int kept = 0;
+  for (TFolderListing* x = live_; x; x = x->NextLive) {
+    if (x->Fd < 0 || !x->Parent) continue;
+    if (x->Readers > 0) {
+      ++kept;
+      continue;
+    }
+    CloseFdLocked(x);
   }
-  closing_.clear();
+  FlushClosesLocked();
+  // And no more are held than now: the rest of the process needs what is left.
+  options_.FdBudget = std::max(1, std::min(options_.FdBudget, kept));
 }
 
 int TReadAhead::OpenFolder(int parentFd, const char* name) {
-  const int fd = OpenFolderAt(parentFd, name);
+  int fd = OpenFolderAt(parentFd, name);
   if (fd >= 0 || (errno != EMFILE && errno != ENFILE)) return fd;
-  {
-    // Another thread may have closed its held-back batch between the failed open and this lock:
-    // try again after closing what is held back now, if anything.
-    std::lock_guard lock(mutex_);
+  // Out of descriptors. What is held back for closing goes first. Then, while other threads are
+  // reading folders, they give descriptors back as they finish (theirs, or their parents' once
+  // every subfolder is open): wait for that a little and try again. The folder counts as
+  // unreadable only when no other thread can give one back, or after a second of trying.
+  std::unique_lock lock(mutex_);
+  ++starved_;
+  for (int attempt = 0;; ++attempt) {
     FlushClosesLocked();
+    ShedFdsLocked();
+    // Told under the lock, with the closes: a thread that finished meanwhile has put what it
+    // gives back among them, so when nobody else reads, this try is the last that can succeed.
+    const bool othersReading = reading_ > starved_;
+    lock.unlock();
+    fd = OpenFolderAt(parentFd, name);
+    const int error = errno;
+    const bool starved = fd < 0 && (error == EMFILE || error == ENFILE);
+    if (starved && othersReading && attempt < StarvedRetries && !stop_.load(std::memory_order_relaxed))
+      std::this_thread::sleep_for(StarvedWait);
+    lock.lock();
+    if (!starved || !othersReading || attempt >= StarvedRetries || stop_.load(std::memory_order_relaxed)) {
+      --starved_;
+      errno = error;
+      return fd;
+    }
   }
-  return OpenFolderAt(parentFd, name);
 }
 
 void TReadAhead::PublishLocked(TFolderListing* listing, int fd, TWakes& wakes) {
@@ -316,7 +373,14 @@ void TReadAhead::PublishLocked(TFolderListing* listing, int fd, TWakes& wakes) {
 void TReadAhead::Notify(TWakes& wakes) {
   if (wakes.Builder) readyCv_.notify_one();
   if (wakes.Workers) workCv_.notify_all();
-  wakes = {};
+  wakes.Builder = false;
+  wakes.Workers = false;
+  // Closing a folder's descriptor releases the folder in the kernel: not a thing to do while the
+  // others wait for the lock.
+  if (!wakes.Close.empty()) {
+    CloseAll(wakes.Close);
+    closesUnderWay_.fetch_sub(1, std::memory_order_release);
+  }
 }
 
 bool TReadAhead::EnsureOpenLocked(TFolderListing* listing) {
@@ -327,30 +391,38 @@ bool TReadAhead::EnsureOpenLocked(TFolderListing* listing) {
     if (!x->Parent) return false;  // the first folder is always open while anything is pending
     chain.push_back(x);
   }
-  bool ok = true;
+  // Down the chain, one step at a time: a folder of the chain is closed as soon as the next one
+  // is open, so that a deep chain needs two descriptors, not one a level.
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     TFolderListing* x = *it;
-    const TFolderListing* parent = x->Parent;
+    TFolderListing* parent = x->Parent;
     const std::string_view name = parent->Name(parent->Entries[x->IndexInParent]);
-    int fd = ok ? OpenFolderAt(parent->Fd, name.data()) : -1;
-    if (fd < 0 && ok && (errno == EMFILE || errno == ENFILE) && !closing_.empty()) {
+    int fd = OpenFolderAt(parent->Fd, name.data());
+    if (fd < 0 && (errno == EMFILE || errno == ENFILE)) {
+      ++parent->Readers;  // the one descriptor here that must stay
       FlushClosesLocked();
+      ShedFdsLocked();
+      --parent->Readers;
       fd = OpenFolderAt(parent->Fd, name.data());
     }
     struct statx st {};
-    if (fd < 0 || ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &st) != 0 ||
-        IsOtherFileSystem(st, options_.DevMajor, options_.DevMinor)) {
-      if (fd >= 0) ::close(fd);
-      ok = false;
-    } else {
+    const bool opened = fd >= 0 && ::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &st) == 0 &&
+                        !IsOtherFileSystem(st, options_.DevMajor, options_.DevMinor);
+    if (opened) {
       x->Fd = fd;
       ++openFds_;
+    } else if (fd >= 0) {
+      ::close(fd);
     }
+    if (it != chain.rbegin()) {
+      // parent was opened only on the way here.
+      ::close(parent->Fd);
+      parent->Fd = -1;
+      --openFds_;
+    }
+    if (!opened) return false;
   }
-  // Only the folder asked for stays open.
-  for (TFolderListing* x : chain)
-    if (x != listing) CloseFdLocked(x);
-  return ok && listing->Fd >= 0;
+  return true;
 }
 
 int TReadAhead::ParentFdLocked(const TTask& task) {
@@ -364,11 +436,8 @@ TFolderListing* TReadAhead::NewListingLocked() {
   return listing;
 }
 
-void TReadAhead::Recycle(TFolderListing* listing) {
-  if (spare_.size() >= MaxSpare || listing->Bytes > MaxSpareBytes) {
-    delete listing;
-    return;
-  }
+bool TReadAhead::RecycleLocked(TFolderListing* listing) {
+  if (spare_.size() >= MaxSpare || listing->Bytes > MaxSpareBytes) return false;
   // The arrays keep their room for the next folder.
   std::vector<TListedEntry> entries = std::move(listing->Entries);
   std::vector<TLinkedFile> linked = std::move(listing->Linked);
@@ -381,6 +450,7 @@ void TReadAhead::Recycle(TFolderListing* listing) {
   listing->Linked = std::move(linked);
   listing->Names = std::move(names);
   spare_.push_back(listing);
+  return true;
 }
 
 TFolderListing* TReadAhead::Read(const TTask& task, int parentFd, TFolderListing* listing, bool mayAbandon,
@@ -432,6 +502,7 @@ void TReadAhead::WorkerLoop() {
     TTask task{};
     const bool found = !stop_.load(std::memory_order_relaxed) && !ThrottledLocked() && TakeTaskLocked(task);
     if (!found) {
+      TakeClosesLocked(wakes);
       lock.unlock();
       Notify(wakes);
       lock.lock();
@@ -444,13 +515,18 @@ void TReadAhead::WorkerLoop() {
     }
     const int parentFd = ParentFdLocked(task);
     TFolderListing* fresh = NewListingLocked();
+    ++reading_;
+    ++task.Parent->Readers;
+    TakeClosesLocked(wakes);
     lock.unlock();
     Notify(wakes);
     int fd = -1;
     TFolderListing* listing = Read(task, parentFd, fresh, true, buffer, fd);
     lock.lock();
+    --task.Parent->Readers;
     // Published and the next folder taken under one lock.
     FinishLocked(task, listing, fd, wakes);
+    --reading_;
   }
 }
 
@@ -463,6 +539,7 @@ TFolderListing* TReadAhead::Child(TFolderListing* parent, uint32_t index) {
   for (;;) {
     const uint8_t state = LoadState(e);
     if (state == Ready) {
+      TakeClosesLocked(wakes);
       lock.unlock();
       Notify(wakes);
       return Take(e);
@@ -480,6 +557,7 @@ TFolderListing* TReadAhead::Child(TFolderListing* parent, uint32_t index) {
       task = {parent, index};
     } else if (stop_.load(std::memory_order_relaxed) || ThrottledLocked() || !TakeTaskLocked(task)) {
       // A worker is reading it, and there is nothing else to read meanwhile.
+      TakeClosesLocked(wakes);
       lock.unlock();
       Notify(wakes);
       lock.lock();
@@ -494,12 +572,17 @@ TFolderListing* TReadAhead::Child(TFolderListing* parent, uint32_t index) {
     const bool needed = task.Parent == parent && task.Index == index;
     const int parentFd = ParentFdLocked(task);
     TFolderListing* fresh = NewListingLocked();
+    ++reading_;
+    ++task.Parent->Readers;
+    TakeClosesLocked(wakes);
     lock.unlock();
     Notify(wakes);
     int fd = -1;
     TFolderListing* listing = Read(task, parentFd, fresh, !needed, ownBuffer_, fd);
     lock.lock();
+    --task.Parent->Readers;
     FinishLocked(task, listing, fd, wakes);
+    --reading_;
   }
 }
 
@@ -557,10 +640,18 @@ void TReadAhead::Release(TFolderListing* listing) {
 
 void TReadAhead::FreeReleased() {
   if (released_.empty()) return;
-  std::lock_guard lock(mutex_);
-  for (TFolderListing* listing : released_) {
-    Unlink(listing);
-    Recycle(listing);
+  TWakes wakes;
+  size_t freed = 0;  // listings not kept for reuse, moved to the front of released_
+  {
+    std::lock_guard lock(mutex_);
+    for (TFolderListing* listing : released_) {
+      Unlink(listing);
+      if (!RecycleLocked(listing)) released_[freed++] = listing;
+    }
+    TakeClosesLocked(wakes);
   }
+  Notify(wakes);
+  // Freed once the lock is let go: the workers need it more than the allocator does.
+  for (size_t i = 0; i < freed; ++i) delete released_[i];
   released_.clear();
 }

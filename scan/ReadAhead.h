@@ -72,6 +72,7 @@ struct TFolderListing {
   uint32_t IndexInParent = 0;
   int Fd = -1;                 // open while subfolders are still to be opened (or reopened later)
   uint32_t PendingOpens = 0;   // subfolders not yet opened
+  uint32_t Readers = 0;        // threads reading a subfolder of it (its Fd is theirs to open from)
   const TMountsBelow::Node* Mounts = nullptr;  // mount points below this folder
   size_t Bytes = 0;            // memory held, for the budget
   TFolderListing* PrevLive = nullptr;  // every listing not yet released, for the end
@@ -140,6 +141,10 @@ public:
   // needs is not ready; at least one, so that reading overlaps building; none while the load
   // average says every core is busy already.
   static int DefaultWorkers();
+  // Descriptors to hold for folders whose subfolders are still to be opened (past that, folders
+  // are opened again by name): a quarter of the process's limit, so that the readers and the
+  // rest of the program always have room.
+  static int DefaultFdBudget();
 
 private:
   enum : uint8_t { Pending, Taken, Ready, Consumed };
@@ -149,9 +154,11 @@ private:
   };
 
   // What a publication asks to be woken; the notifications are sent once the lock is let go.
+  // Folder descriptors are closed then too.
   struct TWakes {
     bool Builder = false;
     bool Workers = false;
+    std::vector<int> Close;
   };
 
   void WorkerLoop();
@@ -168,8 +175,8 @@ private:
   // An empty listing: a freed one when there is one, so that its arrays need not be allocated
   // again for every folder.
   TFolderListing* NewListingLocked();
-  // Keeps a released listing (unlinked) for NewListingLocked, or frees it.
-  void Recycle(TFolderListing* listing);
+  // Keeps a released listing (unlinked) for NewListingLocked; false when it is to be freed.
+  bool RecycleLocked(TFolderListing* listing);
   // Publishes what Read gave, or makes the entry pending again when it gave nothing.
   void FinishLocked(const TTask& task, TFolderListing* listing, int fd, TWakes& wakes);
   void Notify(TWakes& wakes);
@@ -186,12 +193,20 @@ private:
   void Unlink(TFolderListing* listing);
   void CloseFdLocked(TFolderListing* listing);
   // Folder descriptors are closed in batches: a run of consecutive descriptors goes with one
-  // close_range instead of a close each.
+  // close_range instead of a close each. A full batch is handed to the wakes right before the lock
+  // is let go (TakeClosesLocked; nothing else may come between) and closed by Notify, outside the
+  // lock. FlushClosesLocked closes what is held back at once and waits for the batches under way
+  // (out of descriptors, and at the end).
   void CloseLaterLocked(int fd);
+  void TakeClosesLocked(TWakes& wakes);
   void FlushClosesLocked();
-  // openat for a folder, retried once after the batched closes when the process is out of
-  // descriptors.
+  // openat for a folder; when the process is out of descriptors, tried again after the batched
+  // closes and with the held descriptors given up (ShedFdsLocked), and then while other threads
+  // reading may give descriptors back.
   int OpenFolder(int parentFd, const char* name);
+  // Closes the descriptors held for subfolders still to be opened, but those a thread opens a
+  // folder from right now, and holds no more than that from then on.
+  void ShedFdsLocked();
 
   TOptions options_;
   TAdaptiveMutex mutex_;
@@ -215,5 +230,10 @@ private:
   std::vector<TFolderListing*> released_;  // released by the builder, not yet freed
   std::vector<TFolderListing*> spare_;  // freed listings kept for reuse
   std::vector<int> closing_;  // descriptors no longer needed, not yet closed
+  std::atomic<int> closesUnderWay_{0};  // batches handed to a thread's wakes, not yet closed
+  // Threads reading a folder, from taking it to publishing it, and of those the ones waiting for
+  // a descriptor (OpenFolder).
+  int reading_ = 0;
+  int starved_ = 0;
   std::vector<std::thread> workers_;
 };

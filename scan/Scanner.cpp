@@ -43,14 +43,6 @@ void RaiseOpenFileLimit() {
   }
 }
 
-// Descriptors the read-ahead may hold for folders whose subfolders are still to be opened; past
-// that it opens folders again by name. Leaves most of the limit to the rest of the program.
-int FolderFdBudget() {
-  rlimit lim{};
-  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return 1024;
-  return static_cast<int>(std::clamp<rlim_t>(lim.rlim_cur / 4, 16, 4096));
-}
-
 // The host path of an open folder, from /proc; empty when it cannot be told (no /proc, or a
 // path longer than the host's limit).
 QByteArray RealPathOf(int fd) {
@@ -179,7 +171,7 @@ void TFolderScanner::StartWalk(const QString& path, TTreeNode* node) {
   bool rootUnreadable = false;
   TReadAhead::TOptions options;
   options.Workers = TReadAhead::DefaultWorkers();
-  options.FdBudget = FolderFdBudget();
+  options.FdBudget = TReadAhead::DefaultFdBudget();
   {
     THostDir dir;
     THostLocation loc;

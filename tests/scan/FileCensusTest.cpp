@@ -4,12 +4,15 @@
 #include "scan/FileCensus.h"
 #include "tests/support/Fixture.h"
 
+#include <QDir>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -176,6 +179,45 @@ TEST_F(FileCensusTest, StopsWhenCancelledAndRefusesWhatCannotBeWalked) {
   const TFileCensus missing = TakeFileCensus(request);
   EXPECT_FALSE(missing.Complete());
   EXPECT_FALSE(missing.Refusal.isEmpty());
+}
+
+// A deep tree whose every level still has a subfolder to open keeps a descriptor open for each
+// level while the walk is below it: with few descriptors left, the walk opens folders again by
+// name instead of running out and calling a folder unreadable.
+TEST_F(FileCensusTest, ADeepTreeIsWalkedWholeWithFewDescriptorsLeft) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "needs a process whose runtime opens no descriptors of its own (not under the sanitizers)";
+#endif
+  constexpr int Depth = 150;
+  QByteArray level;
+  for (int i = 0; i < Depth; ++i) {
+    // Names of their own at every level, so that the one going deeper comes first in about half
+    // of the levels, whatever order the file system lists names in.
+    const QByteArray n = QByteArray::number(i);
+    level += (i ? "/a" : "a") + n;
+    fx.File(level + "/b" + n + "/f", 1);  // the other subfolder of every level, with a file
+  }
+  std::vector<int> fillers;
+  int highest = 0;
+  for (const QString& name : QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System))
+    highest = std::max(highest, name.toInt());
+  for (int fd = 0; fd < highest; ++fd)
+    if (::fcntl(fd, F_GETFD) < 0) fillers.push_back(::dup(0));  // holes first, so that the limit counts
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = static_cast<rlim_t>(highest + 1 + 48);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<TFileCensus> runs;
+  for (int workers : {0, 1}) runs.push_back(Census(QStringLiteral("T:\\"), 10, workers));
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  for (int fd : fillers) ::close(fd);
+  for (const TFileCensus& census : runs) {
+    EXPECT_TRUE(census.Complete());
+    EXPECT_TRUE(census.UnreadableFolders.isEmpty()) << census.UnreadableFolders.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(census.Files, Depth);
+    EXPECT_EQ(census.Folders, 1 + 2 * Depth);
+  }
 }
 
 }  // namespace

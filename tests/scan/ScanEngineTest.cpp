@@ -448,15 +448,17 @@ TEST(ReadAheadTest, BatchedClosesNeitherExhaustNorLeakDescriptors) {
   ASSERT_EQ(::statx(AT_FDCWD, fx.Root().constData(), 0, STATX_TYPE, &st), 0);
   rlimit saved{};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  for (int workers : {0, 1, 3}) {
-    SCOPED_TRACE(workers);
+  // Twelve descriptors left run out before a batch is full; with 36, full batches are closed by
+  // one thread while another runs out.
+  for (const auto& [workers, left] : std::vector<std::pair<int, int>>{{0, 12}, {1, 12}, {3, 12}, {1, 36}, {3, 36}}) {
+    SCOPED_TRACE(testing::Message() << workers << " workers, " << left << " descriptors left");
     const std::vector<int> before = openFds();
-    // Twelve descriptors left: the holes below the highest one in use are filled first.
+    // The holes below the highest descriptor in use are filled first.
     const int highest = before.back();
     std::vector<int> fillers;
     for (int hole = highest + 1 - static_cast<int>(before.size()); hole > 0; --hole) fillers.push_back(::dup(0));
     rlimit low = saved;
-    low.rlim_cur = static_cast<rlim_t>(highest + 1 + 12);
+    low.rlim_cur = static_cast<rlim_t>(highest + 1 + left);
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
     int folders = 0;
     int files = 0;
