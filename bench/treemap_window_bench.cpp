@@ -90,6 +90,19 @@ int64_t RssBytes() {
   return got == 2 ? static_cast<int64_t>(resident) * ::sysconf(_SC_PAGESIZE) : 0;
 }
 
+// The anonymous part of the resident memory (heap, stacks, private maps): what the program holds
+// itself, without the pages of code and fonts read from files the first time they are used.
+int64_t AnonBytes() {
+  FILE* f = std::fopen("/proc/self/status", "r");
+  if (!f) return 0;
+  char line[256];
+  long kb = 0;
+  while (std::fgets(line, sizeof line, f))
+    if (std::sscanf(line, "RssAnon: %ld kB", &kb) == 1) break;
+  std::fclose(f);
+  return static_cast<int64_t>(kb) * 1024;
+}
+
 // Makes node the current folder on the treemap page (what a double click does) and runs the
 // event loop until the page is drawn.
 TGo Go(TTimedApplication& app, TMainForm& form, TTreeNode* node) {
@@ -174,11 +187,13 @@ int main(int argc, char** argv) {
   form->SelectPage(pgFolderInfo);
   QApplication::processEvents();
   const int64_t beforeScan = RssBytes();
+  const int64_t anonBeforeScan = AnonBytes();
   const int64_t heapBeforeScan = HeapInUseBytes();
   form->ScanCommands().ScanOrRescanDrive(QStringLiteral("T"));
   while (!form->ScansIdle()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   QApplication::processEvents();
   const int64_t treeBytes = RssBytes() - beforeScan;
+  const int64_t treeAnonBytes = AnonBytes() - anonBeforeScan;
   const int64_t treeHeapBytes = HeapInUseBytes() - heapBeforeScan;
   if (!form->ScanCommands().GoToFolder(QStringLiteral("T:\\")) || !form->Current().Node() || !form->Current().Node()->Data()) {
     std::fputs("the scan did not complete\n", stderr);
@@ -189,6 +204,7 @@ int main(int argc, char** argv) {
   QApplication::processEvents();
   ::malloc_trim(0);
   const int64_t beforePage = RssBytes();
+  const int64_t anonBeforePage = AnonBytes();
   const int64_t heapBeforePage = HeapInUseBytes();
   form->SelectPage(pgTreemap);
   TTreemapView* view = form->findChild<TTreemapPage*>()->View();
@@ -197,6 +213,7 @@ int main(int argc, char** argv) {
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   QApplication::processEvents();
   const int64_t pageBytes = RssBytes() - beforePage;
+  const int64_t pageAnonBytes = AnonBytes() - anonBeforePage;
   const int64_t pageHeapBytes = HeapInUseBytes() - heapBeforePage;
   // The same after the allocator hands freed memory back (what the page holds, without what
   // growing its tile vector and the painting left free in the heap).
@@ -243,6 +260,8 @@ int main(int argc, char** argv) {
   std::printf("tree-rss-bytes: %lld\n", static_cast<long long>(treeBytes));
   std::printf("tree-heap-bytes: %lld\n", static_cast<long long>(treeHeapBytes));
   std::printf("page-rss-bytes: %lld\n", static_cast<long long>(pageBytes));
+  std::printf("tree-anon-bytes: %lld\n", static_cast<long long>(treeAnonBytes));
+  std::printf("page-anon-bytes: %lld\n", static_cast<long long>(pageAnonBytes));
   std::printf("page-rss-bytes-after-trim: %lld\n", static_cast<long long>(pageLiveBytes));
   std::printf("page-heap-bytes: %lld\n", static_cast<long long>(pageHeapBytes));
   std::printf("page-tiles-bytes: %zu\n", view->Picture().Map.Tiles.size() * sizeof(TTreemapTile));
