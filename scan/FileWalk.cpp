@@ -79,7 +79,6 @@ bool TFileWalk::Run(const QString& drivePath, const TVisitor& visitor, const TPr
   // a few megabytes let the workers run thousands of folders ahead instead of stopping for the
   // visitor every few hundred (measured: a tenth off the walk's time on two cores).
   options.Budget = 4u << 20;
-  options.FdBudget = TReadAhead::DefaultFdBudget();
   {
     THostDir dir;
     THostLocation loc;

@@ -90,6 +90,14 @@ void CloseAll(std::vector<int>& fds) {
   fds.clear();
 }
 
+// Descriptors to hold for folders whose subfolders are still to be opened (past that, folders
+// are opened again by name): a quarter of the process's limit.
+int DefaultFdBudget() {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return 1024;
+  return static_cast<int>(std::clamp<rlim_t>(lim.rlim_cur / 4, 16, 4096));
+}
+
 constexpr unsigned StatxMask = STATX_TYPE | STATX_MODE | STATX_SIZE | STATX_BLOCKS | STATX_ATIME | STATX_MTIME | STATX_NLINK | STATX_INO;
 
 }  // namespace
@@ -122,15 +130,10 @@ int TReadAhead::DefaultWorkers() {
   return static_cast<int>(std::clamp<unsigned>(cores > 1 ? cores - 1 : 1, 1, MaxWorkers));
 }
 
-int TReadAhead::DefaultFdBudget() {
-  rlimit lim{};
-  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0 || lim.rlim_cur == RLIM_INFINITY) return 1024;
-  return static_cast<int>(std::clamp<rlim_t>(lim.rlim_cur / 4, 16, 4096));
-}
-
 TReadAhead::TReadAhead(int rootFd, bool rootUnreadable, const TMountsBelow::Node* rootMounts,
                        const TOptions& options)
     : options_(options), rootFd_(rootFd), rootUnreadable_(rootUnreadable) {
+  if (options_.FdBudget <= 0) options_.FdBudget = DefaultFdBudget();
   root_ = new TFolderListing;
   Link(root_);  // no worker runs yet
   root_->Mounts = rootMounts;

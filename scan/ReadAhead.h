@@ -110,8 +110,9 @@ public:
     // the builder has taken half of that. A few hundred folders ahead keep the builder fed, and
     // more would only raise the scan's peak memory.
     size_t Budget = 256u << 10;
-    // Folder descriptors held open for subfolders still to be opened.
-    int FdBudget = 1024;
+    // Folder descriptors held open for subfolders still to be opened; 0: a quarter of the
+    // process's limit, so that the readers and the rest of the program always have room.
+    int FdBudget = 0;
     // Every file becomes a LinkedFile entry with its name and figures (for walks that look at
     // files one by one); Files then stays empty.
     bool KeepFiles = false;
@@ -141,10 +142,6 @@ public:
   // needs is not ready; at least one, so that reading overlaps building; none while the load
   // average says every core is busy already.
   static int DefaultWorkers();
-  // Descriptors to hold for folders whose subfolders are still to be opened (past that, folders
-  // are opened again by name): a quarter of the process's limit, so that the readers and the
-  // rest of the program always have room.
-  static int DefaultFdBudget();
 
 private:
   enum : uint8_t { Pending, Taken, Ready, Consumed };

@@ -171,7 +171,6 @@ void TFolderScanner::StartWalk(const QString& path, TTreeNode* node) {
   bool rootUnreadable = false;
   TReadAhead::TOptions options;
   options.Workers = TReadAhead::DefaultWorkers();
-  options.FdBudget = TReadAhead::DefaultFdBudget();
   {
     THostDir dir;
     THostLocation loc;
